@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The Linux program: the tray launcher on Qt Widgets. It takes no arguments of its own.
+#include <QApplication>
+#include <QIcon>
+
+#include "platform/posix/filestore.h"
+#include "platform/posix/icutext.h"
+#include "platform/posix/posixstarter.h"
+#include "platform/qt/qtstarter.h"
+#include "platform/qt/qttoolkit.h"
+#include "platform/qt/qttray.h"
+#include "tray/form1.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvanto"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Orvanto"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
+
+    orvanto::posix::IcuText text;
+    orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(),
+                                            text);
+    orvanto::posix::PosixStarter processes;
+    orvanto::qt::QtStarter starter(processes);
+    orvanto::qt::QtToolkit toolkit;
+    orvanto::qt::QtTray tray;
+
+    orvanto::Form1 form1({toolkit, tray, store, starter, text});
+    form1.Form_Load();
+    return QApplication::exec();
+}

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanto::posix {
+
+// Splits a command line into words the way a POSIX shell quotes them, and does nothing else: no
+// variables, globs, "~", comments or operators, so ";", "|", "$(...)" and "#" are plain text.
+// Blanks separate words; '...' is literal; in "..." a backslash escapes only $ ` " \ and newline;
+// elsewhere a backslash escapes the next character. Returns nothing for an unclosed quote or a
+// final lone backslash.
+std::optional<std::vector<std::string>> splitCommandLine(std::string_view line);
+
+}  // namespace orvanto::posix

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "platform/posix/inifile.h"
+
+#include <optional>
+
+namespace orvanto::posix {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Escapes `text` for the file. `name` also escapes the characters that mean something in a key
+// or section header.
+std::string escape(std::string_view text, bool name) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const bool atEdge = i == 0 || i + 1 == text.size();
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F || (c == ' ' && atEdge) ||
+                   (name && (c == '=' || c == '[' || c == ']' || c == ';' || c == '#' ||
+                             c == '/'))) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (++i == text.size()) {
+            return std::nullopt;
+        }
+        switch (text[i]) {
+            case '\\': out += '\\'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 'x': {
+                const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
+                const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+                if (hi < 0 || lo < 0) {
+                    return std::nullopt;
+                }
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// Drops unescaped blanks at both ends. A blank right after a backslash is never one to drop,
+// because the writer escapes edge blanks as \x20.
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// The position of the first "=" that no backslash escapes, or npos.
+std::size_t findSeparator(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+        } else if (line[i] == '=') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::string IniDocument::sectionKey(std::string_view application, std::string_view section) const {
+    std::string key = text_.foldCase(application);
+    key += '\0';
+    key += text_.foldCase(section);
+    return key;
+}
+
+IniDocument::Section& IniDocument::sectionFor(std::string_view application,
+                                              std::string_view section) {
+    auto [it, added] = sectionIndex_.try_emplace(sectionKey(application, section), sections_.size());
+    if (added) {
+        sections_.push_back({std::string(application), std::string(section), {}, {}});
+    }
+    return sections_[it->second];
+}
+
+void IniDocument::put(Section& section, std::string_view key, std::string_view value) {
+    auto [it, added] = section.index.try_emplace(text_.foldCase(key), section.values.size());
+    if (added) {
+        section.values.emplace_back(std::string(key), std::string(value));
+    } else {
+        section.values[it->second].second = value;
+    }
+}
+
+std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
+    sections_.clear();
+    sectionIndex_.clear();
+    std::vector<Problem> problems;
+    Section* current = nullptr;
+    std::size_t number = 0;
+    while (!content.empty()) {
+        ++number;
+        auto end = content.find('\n');
+        auto line = trim(content.substr(0, end));
+        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+
+        if (line.empty() || line.front() == '#' || line.front() == ';') {
+            continue;
+        }
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                problems.push_back({number, "a section header without its closing \"]\""});
+                current = nullptr;
+                continue;
+            }
+            auto inner = line.substr(1, line.size() - 2);
+            auto slash = inner.find('/');
+            auto application = unescape(inner.substr(0, slash));
+            auto section = slash == std::string_view::npos
+                               ? std::optional<std::string>()
+                               : unescape(inner.substr(slash + 1));
+            if (!application || !section) {
+                problems.push_back({number, "a section header that is not \"[application/section]\""});
+                current = nullptr;
+                continue;
+            }
+            current = &sectionFor(*application, *section);
+            continue;
+        }
+        auto separator = findSeparator(line);
+        if (separator == std::string_view::npos) {
+            problems.push_back({number, "a line that is neither a header nor key=value"});
+            continue;
+        }
+        if (current == nullptr) {
+            problems.push_back({number, "a value outside any readable section"});
+            continue;
+        }
+        auto key = unescape(trim(line.substr(0, separator)));
+        auto value = unescape(trim(line.substr(separator + 1)));
+        if (!key || !value) {
+            problems.push_back({number, "an unknown escape after a backslash"});
+            continue;
+        }
+        put(*current, *key, *value);
+    }
+    return problems;
+}
+
+std::string IniDocument::serialize() const {
+    std::string out = "# Orvanto settings. Names and values escape \\ and control characters;\n"
+                      "# names also escape = [ ] ; # and / as \\xHH.\n";
+    for (const auto& section : sections_) {
+        out += '\n';
+        out += '[';
+        out += escape(section.application, true);
+        out += '/';
+        out += escape(section.section, true);
+        out += "]\n";
+        for (const auto& [key, value] : section.values) {
+            out += escape(key, true);
+            out += '=';
+            out += escape(value, false);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+const std::string* IniDocument::find(std::string_view application, std::string_view section,
+                                     std::string_view key) const {
+    auto s = sectionIndex_.find(sectionKey(application, section));
+    if (s == sectionIndex_.end()) {
+        return nullptr;
+    }
+    const auto& found = sections_[s->second];
+    auto k = found.index.find(text_.foldCase(key));
+    return k == found.index.end() ? nullptr : &found.values[k->second].second;
+}
+
+void IniDocument::set(std::string_view application, std::string_view section, std::string_view key,
+                      std::string_view value) {
+    put(sectionFor(application, section), key, value);
+}
+
+}  // namespace orvanto::posix

@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace orvanto::posix {
+
+// The settings file's text form:
+//
+//   [application/section]
+//   key=value
+//
+// Lines starting with "#" or ";" are comments, and blanks around keys and values are not part of
+// them. Inside names and values a backslash starts an escape: \\, \t, \n, \r or \xHH. The writer
+// escapes control bytes, blanks at either end, and in names also = [ ] ; # and /, so that any
+// text round-trips. Names match without regard to case; the first spelling is kept.
+class IniDocument {
+public:
+    explicit IniDocument(const platform::Text& text) : text_(text) {}
+
+    // A line that could not be read, and why.
+    struct Problem {
+        std::size_t line;
+        std::string reason;
+    };
+
+    // Replaces the contents with what `content` holds. Lines that cannot be read are skipped and
+    // listed in the result; the rest is kept.
+    std::vector<Problem> parse(std::string_view content);
+
+    std::string serialize() const;
+
+    const std::string* find(std::string_view application, std::string_view section,
+                            std::string_view key) const;
+    void set(std::string_view application, std::string_view section, std::string_view key,
+             std::string_view value);
+
+private:
+    struct Section {
+        std::string application;
+        std::string section;
+        std::vector<std::pair<std::string, std::string>> values;
+        std::unordered_map<std::string, std::size_t> index;  // by folded key
+    };
+
+    std::string sectionKey(std::string_view application, std::string_view section) const;
+    Section& sectionFor(std::string_view application, std::string_view section);
+    void put(Section& section, std::string_view key, std::string_view value);
+
+    const platform::Text& text_;
+    std::vector<Section> sections_;
+    std::unordered_map<std::string, std::size_t> sectionIndex_;
+};
+
+}  // namespace orvanto::posix

@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: MIT
+#include "platform/posix/posixstarter.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/commandline.h"
+
+extern char** environ;
+
+namespace orvanto::posix {
+
+namespace {
+
+// "program" followed by `what`. Built by appending: GCC 12 warns falsely (-Wrestrict,
+// its bug 105329) on `"literal" + std::string` once inlined.
+std::string quotedThen(const std::string& program, const char* what) {
+    std::string message = "\"";
+    message.append(program).append("\"").append(what);
+    return message;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+std::string findInPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::string::size_type start = 0;
+    for (;;) {
+        const auto colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? colon : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + program;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (colon == std::string::npos) {
+            throw platform::StartError(quotedThen(program, " is not a program in PATH"));
+        }
+        start = colon + 1;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
+    if (commandLine.find('/') != std::string::npos && isExecutableFile(commandLine)) {
+        return {commandLine};
+    }
+    auto words = splitCommandLine(commandLine);
+    if (!words) {
+        throw platform::StartError("the command line has an unclosed quote or a final backslash");
+    }
+    if (words->empty()) {
+        throw platform::StartError("the command line is empty");
+    }
+    auto& program = words->front();
+    if (program.find('/') == std::string::npos) {
+        program = findInPath(program);
+    } else if (!isExecutableFile(program)) {
+        throw platform::StartError(quotedThen(program, " is not an executable file"));
+    }
+    return *words;
+}
+
+PosixStarter::PosixStarter() {
+    // Children are reaped by the kernel as they end, so none lingers as a zombie and we never
+    // wait. exec() clears the flag, so the programs we start see the default.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    action.sa_flags = SA_NOCLDWAIT;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
+}
+
+std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowState) {
+    const auto words = resolveCommandLine(commandLine);
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (const auto& word : words) {
+        argv.push_back(const_cast<char*>(word.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    for (int fd = 0; fd <= 2; ++fd) {
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        throw platform::StartError("cannot start " + quotedThen(words.front(), ": ") +
+                                   std::strerror(error));
+    }
+    return pid;
+}
+
+}  // namespace orvanto::posix

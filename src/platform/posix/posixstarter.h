@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/programstarter.h"
+
+namespace orvanto::posix {
+
+// The program and arguments that a command line starts: the whole line when it names an
+// executable file (so unquoted paths with blanks work), else its words, the program searched in
+// PATH when it has no "/". Throws StartError when there is no executable program to start.
+std::vector<std::string> resolveCommandLine(const std::string& commandLine);
+
+// Starts programs with posix_spawn, never through a shell. Each gets its own session, standard
+// streams on /dev/null and none of our descriptors. The process reaps them automatically
+// (SIGCHLD with SA_NOCLDWAIT), so nothing in it may wait for children of its own.
+class PosixStarter : public platform::ProgramStarter {
+public:
+    PosixStarter();
+
+    // The show state is the window system's business; see the toolkit's starter.
+    std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+};
+
+}  // namespace orvanto::posix

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace orvanto::platform {
+
+// How a started program's window first appears.
+enum class ShowState : int {
+    NormalFocus = 1,     // a normal window that takes the focus
+    MinimizedFocus = 2,  // minimized, taking the focus
+};
+
+// Raised when a command line cannot be started; what() says why.
+class StartError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Starts programs from command lines, never through a shell, and never waits for them.
+class ProgramStarter {
+public:
+    ProgramStarter() = default;
+    ProgramStarter(const ProgramStarter&) = delete;
+    ProgramStarter& operator=(const ProgramStarter&) = delete;
+    virtual ~ProgramStarter() = default;
+
+    // Starts the program that `commandLine` names, with its arguments, and returns its task
+    // identifier. Throws StartError when the program is missing or cannot be started.
+    virtual std::int64_t start(const std::string& commandLine, ShowState show) = 0;
+};
+
+}  // namespace orvanto::platform

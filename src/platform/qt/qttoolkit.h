@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/toolkit.h"
+
+class QMenu;
+
+namespace orvanto::qt {
+
+// Icon handles that the Qt tray service understands.
+inline constexpr std::uintptr_t kAppIcon = 1;
+
+// A menu caption shown exactly as typed: "&" is no mnemonic, and a tab opens no shortcut column.
+QString literalMenuText(const std::string& caption);
+
+// The window toolkit on Qt Widgets. The menu is made the first time it opens.
+class QtToolkit final : public platform::Toolkit {
+public:
+    QtToolkit();
+    ~QtToolkit() override;
+
+    std::uintptr_t mainWindowHandle() const override { return 0; }
+    std::uintptr_t appIconHandle() const override { return kAppIcon; }
+    int popupMenu(const std::vector<platform::MenuItem>& items) override;
+    void messageBox(const std::string& text, const std::string& title,
+                    platform::MessageStyle style) override;
+    void endProcess() override;
+
+private:
+    std::unique_ptr<QMenu> menu_;
+};
+
+}  // namespace orvanto::qt

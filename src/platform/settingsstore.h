@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanto::platform {
+
+// The per-user settings store: text values addressed by application, section and key.
+// Application, section and key names compare without regard to case.
+class SettingsStore {
+public:
+    SettingsStore() = default;
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+    virtual ~SettingsStore() = default;
+
+    // The stored value, or `fallback` when the application, section or key is missing.
+    virtual std::string get(std::string_view application, std::string_view section,
+                            std::string_view key, std::string_view fallback = {}) const = 0;
+
+    // Stores a value, creating the application, section and key as needed. It may only be held
+    // in memory until commit().
+    virtual void set(std::string_view application, std::string_view section, std::string_view key,
+                     std::string_view value) = 0;
+
+    // Makes every earlier set() durable. Returns false when they could not all be saved.
+    virtual bool commit() = 0;
+};
+
+}  // namespace orvanto::platform

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanto::platform {
+
+// Unicode rules the standard library lacks. Text is UTF-8 throughout.
+class Text {
+public:
+    Text() = default;
+    Text(const Text&) = delete;
+    Text& operator=(const Text&) = delete;
+    virtual ~Text() = default;
+
+    // Full Unicode case folding: two texts that differ only in letter case fold to the same
+    // string. Never fails; bytes that are not UTF-8 fold to a replacement character.
+    virtual std::string foldCase(std::string_view text) const = 0;
+};
+
+}  // namespace orvanto::platform

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvanto::platform {
+
+// One item of a menu. The caption is shown exactly as given: no mnemonics, no tab columns.
+struct MenuItem {
+    std::string caption;
+    bool visible = true;
+};
+
+// Message box styles, by their classic values.
+enum class MessageStyle : int {
+    OkOnly = 0,     // an OK button, no icon
+    Critical = 16,  // the critical (stop) icon and an OK button
+};
+
+// What the windows need from the platform's window toolkit.
+class Toolkit {
+public:
+    Toolkit() = default;
+    Toolkit(const Toolkit&) = delete;
+    Toolkit& operator=(const Toolkit&) = delete;
+    virtual ~Toolkit() = default;
+
+    // Native handle of the hidden main window, or 0 where the platform needs none.
+    virtual std::uintptr_t mainWindowHandle() const = 0;
+
+    // Handle of the program's icon, as the tray service understands it.
+    virtual std::uintptr_t appIconHandle() const = 0;
+
+    // Opens a popup menu at the pointer and waits until it closes. Hidden items are not shown.
+    // Returns the index of the chosen item, or -1 when the menu was dismissed.
+    virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
+
+    // Shows a modal message box and waits until it is dismissed. An empty title shows the
+    // application's title.
+    virtual void messageBox(const std::string& text, const std::string& title,
+                            MessageStyle style) = 0;
+
+    // Ends the event loop: no window of the program remains loaded.
+    virtual void endProcess() = 0;
+};
+
+}  // namespace orvanto::platform

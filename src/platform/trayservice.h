@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "tray/module1.h"
+
+namespace orvanto::platform {
+
+// The notification area. Mouse activity over the icon comes back as the record's callback
+// message: a pointer move whose horizontal coordinate, in the window's unit, carries the code.
+class TrayService {
+public:
+    using PointerMoveHandler = std::function<void(double x)>;
+
+    TrayService() = default;
+    TrayService(const TrayService&) = delete;
+    TrayService& operator=(const TrayService&) = delete;
+    virtual ~TrayService() = default;
+
+    // Size in bytes of the platform's own tray-icon record, for its cbSize field.
+    virtual std::uint32_t recordSize() const = 0;
+
+    // Adds the icon that `record` describes. Returns false when the shell refused it.
+    virtual bool add(const NotifyIconRecord& record) = 0;
+
+    // Removes the icon that `record` describes. Returns false when there was none.
+    virtual bool remove(const NotifyIconRecord& record) = 0;
+
+    // Where notifications for the icon are delivered.
+    virtual void setPointerMoveHandler(PointerMoveHandler handler) = 0;
+};
+
+}  // namespace orvanto::platform

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "tray/form1.h"
+
+#include "store/entrystore.h"
+#include "tray/traycode.h"
+
+namespace orvanto {
+
+Form1::Form1(Services services)
+    : services_(services), lifetime_(services.toolkit), menuentries_(services.text) {
+    for (auto& slot : item1_) {
+        slot.visible = false;
+    }
+}
+
+void Form1::Form_Load() {
+    lifetime_.loaded();  // the window itself is never shown
+    record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
+                             services_.toolkit.appIconHandle());
+    services_.tray.setPointerMoveHandler([this](double x) { Form_MouseMove(x); });
+    services_.tray.add(record_);
+    getentries();
+}
+
+void Form1::getentries() {
+    menuentries_.clear();
+    for (auto& slot : item1_) {
+        slot.visible = false;
+    }
+    // Names beyond the last slot still enter the table, so that a later save keeps them.
+    readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
+        if (k < kSlotCount) {
+            item1_[k].caption = name;
+            item1_[k].visible = true;
+        }
+    });
+}
+
+void Form1::Form_MouseMove(double x) {
+    if (trayCode(x, ScaleMode::Pixels, 1.0) == kWmRButtonUp) {
+        openMenu();
+    }
+}
+
+std::vector<platform::MenuItem> Form1::menupop() const {
+    std::vector<platform::MenuItem> items(item1_.begin(), item1_.end());
+    items.push_back({"Settings", true});
+    items.push_back({"About...", true});
+    items.push_back({"Exit", true});
+    return items;
+}
+
+void Form1::openMenu() {
+    const int chosen = services_.toolkit.popupMenu(menupop());
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < kSlotCount) {
+        item1_Click(static_cast<std::size_t>(chosen));
+    } else if (chosen == kMenuSettings) {
+        menusettings_Click();
+    } else if (chosen == kMenuAbout) {
+        menuabout_Click();
+    } else if (chosen == kMenuExit) {
+        menuexit_Click();
+    }
+}
+
+void Form1::item1_Click(std::size_t index) {
+    try {
+        const auto& path = menuentries_.pathOf(item1_.at(index).caption);
+        services_.starter.start(path, platform::ShowState::MinimizedFocus);
+    } catch (const std::exception&) {
+        services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,
+                                     platform::MessageStyle::Critical);
+    }
+}
+
+void Form1::menuexit_Click() {
+    services_.tray.remove(record_);
+    lifetime_.unloaded();
+}
+
+}  // namespace orvanto

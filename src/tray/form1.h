@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/programstarter.h"
+#include "platform/settingsstore.h"
+#include "platform/text.h"
+#include "platform/toolkit.h"
+#include "platform/trayservice.h"
+#include "store/menuentries.h"
+#include "tray/lifetime.h"
+#include "tray/module1.h"
+
+namespace orvanto {
+
+// What the main window needs from the platform.
+struct Services {
+    platform::Toolkit& toolkit;
+    platform::TrayService& tray;
+    platform::SettingsStore& store;
+    platform::ProgramStarter& starter;
+    const platform::Text& text;
+};
+
+// The hidden main window: it owns the tray icon, the popup menu `menupop` with its launch slots
+// `item1`, and the entry table `menuentries`.
+class Form1 {
+public:
+    static constexpr std::size_t kSlotCount = 53;
+    // Positions of the command items in `menupop`, after the launch slots.
+    static constexpr int kMenuSettings = kSlotCount;
+    static constexpr int kMenuAbout = kSlotCount + 1;
+    static constexpr int kMenuExit = kSlotCount + 2;
+
+    static constexpr const char* kLaunchFailed = "The file is not found. Check the path properly";
+    static constexpr const char* kLaunchFailedTitle = "ERROR!";
+
+    explicit Form1(Services services);
+
+    // Start-up: stays hidden, adds the tray icon, then rebuilds the menu from the store.
+    void Form_Load();
+
+    // Rebuilds `menuentries` and the launch slots from the store.
+    void getentries();
+
+    // A tray notification, its code carried in `x` (the window measures in pixels).
+    void Form_MouseMove(double x);
+
+    // Starts the entry that slot `index` shows, or says that it cannot.
+    void item1_Click(std::size_t index);
+
+    void menusettings_Click() {}
+    void menuabout_Click() {}
+    void menuexit_Click();
+
+    const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
+    const NotifyIconRecord& trayRecord() const { return record_; }
+    EntryTable& menuentries() { return menuentries_; }
+    Lifetime& lifetime() { return lifetime_; }
+
+    // `menupop` as the toolkit shows it: the slots, then "Settings", "About..." and "Exit".
+    std::vector<platform::MenuItem> menupop() const;
+
+private:
+    void openMenu();
+
+    Services services_;
+    Lifetime lifetime_;
+    EntryTable menuentries_;
+    std::array<platform::MenuItem, kSlotCount> item1_{};
+    NotifyIconRecord record_{};
+};
+
+}  // namespace orvanto

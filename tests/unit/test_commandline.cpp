@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// How a command line becomes a program and its arguments on Linux.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/posix/commandline.h"
+#include "platform/posix/posixstarter.h"
+#include "support/tempfolder.h"
+
+namespace orvanto::posix {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(SplitCommandLine, QuotesLikeAShellAndExpandsNothing) {
+    struct Case {
+        const char* line;
+        Words words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"   \t ", {}},
+        {"prog a  b", {"prog", "a", "b"}},
+        {"prog 'a b' \"c d\"", {"prog", "a b", "c d"}},
+        {"prog a\\ b", {"prog", "a b"}},
+        {"prog 'it''s'", {"prog", "its"}},
+        {"prog \"say \\\"hi\\\" \\$HOME \\n\"", {"prog", "say \"hi\" $HOME \\n"}},
+        {"prog '\\n' \"\"", {"prog", "\\n", ""}},
+        {"prog ; rm -rf ~", {"prog", ";", "rm", "-rf", "~"}},
+        {"prog $(touch x) `id` | cat && echo", {"prog", "$(touch", "x)", "`id`", "|", "cat", "&&", "echo"}},
+        {"prog #not-a-comment # neither", {"prog", "#not-a-comment", "#", "neither"}},
+        {"prog *.txt $HOME", {"prog", "*.txt", "$HOME"}},
+        {"prog a\\\nb", {"prog", "ab"}},
+        {"prog\nnext", {"prog", "next"}},
+        {"pre'fix'\"ed\"", {"prefixed"}},
+    };
+    for (const auto& c : cases) {
+        const auto words = splitCommandLine(c.line);
+        ASSERT_TRUE(words.has_value()) << c.line;
+        EXPECT_EQ(*words, c.words) << c.line;
+    }
+}
+
+TEST(SplitCommandLine, RefusesUnclosedQuotesAndAFinalBackslash) {
+    for (const char* line : {"prog 'open", "prog \"open", "prog \"a\\\"", "prog a\\"}) {
+        EXPECT_FALSE(splitCommandLine(line).has_value()) << line;
+    }
+}
+
+class ResolveCommandLine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder / "with blanks");
+        program = folder / "with blanks" / "my tool";
+        test::writeFile(program, "#!/bin/sh\nexit 0\n");
+        ::chmod(program.c_str(), 0755);
+        document = folder / "notes.txt";
+        test::writeFile(document, "not a program\n");
+    }
+    test::TempFolder folder;
+    std::filesystem::path program;
+    std::filesystem::path document;
+};
+
+TEST_F(ResolveCommandLine, FindsTheProgramAndItsArguments) {
+    EXPECT_EQ(resolveCommandLine(program.string()), Words{program.string()})
+        << "a whole line naming an executable starts unquoted, blanks and all";
+    EXPECT_EQ(resolveCommandLine("'" + program.string() + "' --flag 'x y'"),
+              (Words{program.string(), "--flag", "x y"}));
+    const std::string savedPath = std::getenv("PATH");
+    const auto missing = folder / "missing";
+    const auto holder = folder / "with blanks";
+    ::setenv("PATH", (missing.string() + ":" + holder.string()).c_str(), 1);
+    EXPECT_EQ(resolveCommandLine("'my tool' -c 'exit 0'"),
+              (Words{(holder / "my tool").string(), "-c", "exit 0"}))
+        << "a name without a slash is searched in PATH";
+    EXPECT_THROW(resolveCommandLine("notes.txt"), platform::StartError);
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
+TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
+    const std::string cases[] = {
+        "",
+        "   ",
+        document.string(),
+        folder.path().string(),
+        (folder / "missing").string(),
+        "no-such-program-anywhere --help",
+        program.string() + " 'unclosed",
+    };
+    for (const auto& line : cases) {
+        EXPECT_THROW(resolveCommandLine(line), platform::StartError) << line;
+    }
+}
+
+}  // namespace
+}  // namespace orvanto::posix

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// The main window's behaviour: start-up, the launch slots, tray codes, launching and "Exit".
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/posix/icutext.h"
+#include "store/entrystore.h"
+#include "support/fakeplatform.h"
+#include "support/memorystore.h"
+#include "tray/form1.h"
+#include "tray/traycode.h"
+
+namespace orvanto {
+namespace {
+
+using platform::MessageStyle;
+using platform::ShowState;
+
+posix::IcuText text;
+
+class Form1Test : public testing::Test {
+protected:
+    void store(const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string list;
+        for (const auto& [name, path] : entries) {
+            settings.set(kApplication, kSection, name, path);
+            list += (list.empty() ? "" : ",") + name;
+        }
+        settings.set(kApplication, kSection, kListKey, list);
+    }
+    std::vector<std::string> visibleCaptions() const {
+        std::vector<std::string> captions;
+        for (const auto& slot : form.item1()) {
+            if (slot.visible) captions.push_back(slot.caption);
+        }
+        return captions;
+    }
+    // Right-button release over the icon, with the user's pick in the menu.
+    void pick(int index) {
+        toolkit.choose = [index](const auto&) { return index; };
+        tray.handler(kWmRButtonUp);
+    }
+
+    test::FakeToolkit toolkit;
+    test::FakeTray tray;
+    test::MemoryStore settings{text};
+    test::FakeStarter starter;
+    Form1 form{{toolkit, tray, settings, starter, text}};
+};
+
+TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
+    store({{"Calc", "/usr/bin/calc"}});
+    form.Form_Load();
+    ASSERT_EQ(tray.added.size(), 1u);
+    const auto& record = tray.added.front();
+    EXPECT_EQ(record.cbSize, 88u);
+    EXPECT_EQ(record.hWnd, 0x1234u);
+    EXPECT_EQ(record.uID, 1u);
+    EXPECT_EQ(record.uFlags, 7u);
+    EXPECT_EQ(record.uCallbackMessage, 0x200u);
+    EXPECT_EQ(record.hIcon, 0x42u);
+    std::array<char, 64> tip;
+    tip.fill(' ');
+    std::memcpy(tip.data(), "Orvanto", 8);
+    EXPECT_EQ(record.szTip, tip) << "\"Orvanto\", one NUL, then blanks";
+    EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"});
+    EXPECT_TRUE(toolkit.popups.empty()) << "nothing shows until the icon is clicked";
+}
+
+TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
+    struct Case {
+        std::size_t stored;
+        std::size_t visible;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{53, 53}, Case{60, 53}}) {
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (std::size_t i = 0; i < c.stored; ++i) {
+            entries.emplace_back("  name\t&" + std::to_string(c.stored - i) + " ", "/bin/p");
+        }
+        store(entries);
+        form.getentries();
+        const auto captions = visibleCaptions();
+        ASSERT_EQ(captions.size(), c.visible);
+        for (std::size_t k = 0; k < c.visible; ++k) {
+            EXPECT_EQ(form.item1()[k].caption, entries[k].first) << "slot " << k;
+        }
+        EXPECT_EQ(form.menuentries().count(), c.stored) << "names past the last slot are kept";
+    }
+}
+
+TEST_F(Form1Test, OnlyTheRightButtonReleaseOpensTheMenu) {
+    form.Form_Load();
+    for (long code : {0x200L, 0x201L, 0x202L, 0x203L, 0x204L, 0x206L, 0x207L, 0x208L}) {
+        tray.handler(static_cast<double>(code));
+    }
+    EXPECT_TRUE(toolkit.popups.empty());
+    tray.handler(0x205);
+    ASSERT_EQ(toolkit.popups.size(), 1u);
+    const auto& menu = toolkit.popups.front();
+    ASSERT_EQ(menu.size(), 56u);
+    EXPECT_EQ(menu[53].caption, "Settings");
+    EXPECT_EQ(menu[54].caption, "About...");
+    EXPECT_EQ(menu[55].caption, "Exit");
+    EXPECT_TRUE(menu[53].visible && menu[54].visible && menu[55].visible);
+    EXPECT_FALSE(menu[0].visible) << "an empty store shows only the commands";
+}
+
+TEST(TrayCode, IsTheCoordinateInPixelsOrTwipsOverTwipsPerPixelRounded) {
+    struct Case {
+        double x;
+        ScaleMode unit;
+        double twipsPerPixel;
+        long code;
+    };
+    const Case cases[] = {
+        {0x205, ScaleMode::Pixels, 15, 0x205},       {0x205 * 15.0, ScaleMode::Twips, 15, 0x205},
+        {0x205 * 15.0 + 7, ScaleMode::Twips, 15, 0x205}, {0x205 * 15.0 + 8, ScaleMode::Twips, 15, 0x206},
+        {0x204 * 15.0 + 8, ScaleMode::Twips, 15, 0x205}, {0x205 * 12.0, ScaleMode::Twips, 12, 0x205},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trayCode(c.x, c.unit, c.twipsPerPixel), c.code) << c.x;
+    }
+}
+
+TEST_F(Form1Test, ChoosingASlotStartsItsPathMinimized) {
+    store({{"Editor", "/usr/bin/editor --new 'a file'"}, {"Shell", "/bin/sh"}});
+    form.Form_Load();
+    pick(0);
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].commandLine, "/usr/bin/editor --new 'a file'");
+    EXPECT_EQ(starter.started[0].show, ShowState::MinimizedFocus);
+    pick(0);
+    EXPECT_EQ(starter.started.size(), 2u) << "a second launch starts a second instance";
+    EXPECT_TRUE(toolkit.boxes.empty());
+}
+
+TEST_F(Form1Test, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
+    store({{"Gone", "/bin/gone"}, {"Broken", "/bin/broken"}});
+    form.Form_Load();
+    const auto writes = settings.sets.size();
+    form.menuentries().remove("Gone");  // deleted in the settings window, menu not yet rebuilt
+    pick(0);
+    EXPECT_TRUE(starter.started.empty());
+    starter.fails = true;
+    pick(1);
+    ASSERT_EQ(toolkit.boxes.size(), 2u);
+    for (const auto& box : toolkit.boxes) {
+        EXPECT_EQ(box.text, "The file is not found. Check the path properly");
+        EXPECT_EQ(box.title, "ERROR!");
+        EXPECT_EQ(box.style, MessageStyle::Critical);
+    }
+    EXPECT_EQ(visibleCaptions(), (std::vector<std::string>{"Gone", "Broken"}));
+    EXPECT_EQ(settings.sets.size(), writes) << "the store is not written";
+}
+
+TEST_F(Form1Test, ExitRemovesTheSameIconAndEndsWhenNoWindowIsLoaded) {
+    form.Form_Load();
+    pick(Form1::kMenuSettings);
+    pick(Form1::kMenuAbout);
+    EXPECT_EQ(toolkit.ended, 0);
+    pick(Form1::kMenuExit);
+    ASSERT_EQ(tray.removed.size(), 1u);
+    EXPECT_EQ(tray.removed.front(), tray.added.front());
+    EXPECT_FALSE(tray.present);
+    EXPECT_EQ(toolkit.ended, 1);
+}
+
+}  // namespace
+}  // namespace orvanto

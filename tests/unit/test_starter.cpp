@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// The Linux program starter against real processes: a helper records what it was started with.
+// Kept in its own test program, since the starter makes the process reap its children itself.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "platform/posix/posixstarter.h"
+#include "support/tempfolder.h"
+
+namespace orvanto::posix {
+namespace {
+
+using platform::ShowState;
+
+// The helper's record: its arguments and the other facts it wrote.
+struct Record {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> facts;
+};
+
+Record waitForRecord(const std::filesystem::path& file) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Record record;
+    std::istringstream lines(test::readFile(file));
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (line.compare(0, eq, "arg") == 0) {
+            record.args.push_back(line.substr(eq + 1));
+        } else {
+            record.facts[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return record;
+}
+
+int zombieChildren() {
+    int zombies = 0;
+    const std::string self = std::to_string(::getpid());
+    DIR* proc = ::opendir("/proc");
+    while (dirent* entry = ::readdir(proc)) {
+        std::istringstream stat(test::readFile(std::string("/proc/") + entry->d_name + "/stat"));
+        std::string pid, name, state, parent;
+        if (stat >> pid >> name >> state >> parent && parent == self && state == "Z") ++zombies;
+    }
+    ::closedir(proc);
+    return zombies;
+}
+
+class Starter : public testing::Test {
+protected:
+    void SetUp() override {
+        record = folder / "record";
+        ::setenv("ORVANTO_RECORD", record.c_str(), 1);
+    }
+    PosixStarter starter;
+    test::TempFolder folder;
+    std::filesystem::path record;
+    const std::string helper = ORVANTO_RECORDARGS;
+};
+
+TEST_F(Starter, HostileTextReachesTheProgramAsPlainArguments) {
+    struct Case {
+        std::string line;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {helper + " ; rm -rf ~", {";", "rm", "-rf", "~"}},
+        {helper + " '$(touch x)' `id` | cat && true", {"$(touch x)", "`id`", "|", "cat", "&&", "true"}},
+        {helper + " \"a\nb\" #c", {"a\\x0Ab", "#c"}},
+        {helper + " " + std::string(100000, 'x'), {std::string(100000, 'x')}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(record);
+        starter.start(c.line, ShowState::MinimizedFocus);
+        auto got = waitForRecord(record);
+        ASSERT_FALSE(got.args.empty()) << c.line.substr(0, 80);
+        EXPECT_EQ(got.args.front(), helper);
+        EXPECT_EQ(std::vector<std::string>(got.args.begin() + 1, got.args.end()), c.args);
+    }
+    EXPECT_FALSE(std::filesystem::exists("x")) << "nothing ran through a shell";
+}
+
+TEST_F(Starter, ProgramsGetTheirOwnSessionNullStreamsAndNoneOfOurDescriptors) {
+    const int leaked = ::open("/dev/null", O_RDONLY);  // not close-on-exec
+    starter.start(helper, ShowState::NormalFocus);
+    ::close(leaked);
+    const auto got = waitForRecord(record);
+    EXPECT_EQ(got.facts.at("own_session"), "1");
+    EXPECT_EQ(got.facts.at("std_null"), "1");
+    EXPECT_EQ(got.facts.at("extra_fds"), "0");
+}
+
+TEST_F(Starter, FailuresAreKnownWhenStartReturns) {
+    const auto script = folder / "bad-format";
+    test::writeFile(script, "no interpreter line, not an ELF file\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    EXPECT_THROW(starter.start(script.string(), ShowState::MinimizedFocus), platform::StartError)
+        << "an executable without a format is never handed to /bin/sh";
+    EXPECT_THROW(starter.start("", ShowState::MinimizedFocus), platform::StartError);
+}
+
+TEST_F(Starter, ManyStartsLeaveNoZombieAndNeverWait) {
+    ::setenv("ORVANTO_LINGER_MS", "3000", 1);
+    const auto lingering = starter.start(helper, ShowState::MinimizedFocus);
+    ::unsetenv("ORVANTO_LINGER_MS");
+    EXPECT_EQ(::kill(static_cast<pid_t>(lingering), 0), 0)
+        << "start returned while the program still runs";
+    for (int i = 0; i < 100; ++i) {
+        starter.start(helper, ShowState::MinimizedFocus);
+    }
+    waitForRecord(record);
+    for (int i = 0; i < 300 && zombieChildren() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(zombieChildren(), 0);
+    ::kill(static_cast<pid_t>(lingering), SIGKILL);
+}
+
+}  // namespace
+}  // namespace orvanto::posix
