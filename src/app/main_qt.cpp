@@ -14,7 +14,6 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Orvanto"));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
 

@@ -48,7 +48,7 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
                            platform::MessageStyle style) {
     QMessageBox box(style == platform::MessageStyle::Critical ? QMessageBox::Critical
                                                               : QMessageBox::NoIcon,
-                    title.empty() ? QApplication::applicationDisplayName()
+                    title.empty() ? QApplication::applicationName()
                                   : QString::fromStdString(title),
                     QString::fromStdString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The built Linux program on a virtual display with a real tray host (Xvfb, openbox, trayer),
+# driven with xdotool: the menu opens on the right-button release only, an entry starts with its
+# arguments and minimized, a missing program and a document show the error box, and "Exit"
+# removes the icon and ends the process. Screenshots are kept in the artefacts folder.
+#
+# usage: tray_e2e.sh ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
+set -euo pipefail
+
+orvanto=$1 recordargs=$2 windowprogram=$3 out=$4
+rm -rf "$out" && mkdir -p "$out/config/orvanto"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
+step() { echo "-- $*"; }
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+until_true() {
+    local tries=$(($1 * 20)); shift
+    while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+
+display=90
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+until_true 10 xdpyinfo || fail "Xvfb did not start"
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
+    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
+until_true 10 xdotool search --class trayer || fail "trayer did not start"
+
+document=$out/notes.txt
+echo "a document, not a program" > "$document"
+cat > "$out/config/orvanto/settings.ini" <<INI
+[Orvanto/settings]
+list=Record & args,Window,Missing,Notes
+Record & args=$recordargs one "two three" ';' '\$(touch x)'
+Window=$windowprogram
+Missing=/no/such/program --flag
+Notes=$document
+INI
+
+record=$out/record
+export XDG_CONFIG_HOME=$out/config DBUS_SESSION_BUS_ADDRESS=disabled: ORVANTO_RECORD=$record
+cd "$out"
+"$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
+
+icon() { xdotool search --classname '^orvanto$' | head -n 1; }
+until_true 10 icon || fail "no icon window"
+icon=$(icon)
+# Docked: the tray host has taken the icon's window in, away from the root window.
+docked() {
+    local tree; tree=$(xwininfo -id "$icon" -tree)
+    [ "$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" != \
+      "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ]
+}
+until_true 10 docked || fail "the icon never docked in the tray"
+step "icon docked"
+
+menu_open() {
+    local w
+    for w in $(xdotool search --classname '^orvanto$'); do
+        [ "$w" = "$icon" ] && continue
+        xwininfo -id "$w" | grep -q 'IsViewable' && return 0
+    done
+    return 1
+}
+open_menu() {
+    xdotool mousemove --window "$icon" 10 12 mousedown 3
+    sleep 0.2
+    ! menu_open || fail "the menu opened on the press"
+    xdotool mouseup 3
+    until_true 5 menu_open || fail "the menu did not open on the release"
+}
+
+xdotool mousemove --window "$icon" 10 12 click 1
+sleep 0.3; ! menu_open || fail "a left click opened the menu"
+xdotool click --repeat 2 --delay 80 1
+sleep 0.3; ! menu_open || fail "a double-click opened the menu"
+step "left clicks open nothing"
+
+open_menu
+sleep 0.2
+import -window root "$out/tray-menu.png"
+step "menu opens on release: $out/tray-menu.png"
+
+xdotool key Down Return
+until_true 5 test -e "$record" || fail "the first entry did not start"
+expected="arg=$recordargs
+arg=one
+arg=two three
+arg=;
+arg=\$(touch x)"
+[ "$(grep '^arg=' "$record")" = "$expected" ] || fail "wrong arguments: $(cat "$record")"
+[ ! -e "$out/x" ] || fail "something ran through a shell"
+step "entry started with its arguments"
+
+rm -f "$record"
+open_menu
+xdotool key Down Down Return
+until_true 5 test -e "$record" || fail "the window program did not start"
+window=$(sed -n 's/^window=//p' "$record")
+until_true 5 sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not started minimized"
+step "entry started minimized"
+sleep 1  # openbox grabs the pointer while it animates the iconify
+
+expect_error_box() {
+    until_true 5 xdotool search --name '^ERROR!$' || fail "no error box for $1"
+    local box; box=$(xdotool search --name '^ERROR!$' | head -n 1)
+    import -window root "$out/error-box.png"
+    xdotool windowactivate --sync "$box" key Return
+    until_true 5 sh -c "! xdotool search --onlyvisible --name '^ERROR!$'" || fail "box stayed open"
+}
+open_menu
+xdotool key Down Down Down Return
+expect_error_box "a missing program"
+open_menu
+xdotool key Down Down Down Down Return
+expect_error_box "a document"
+kill -0 "$orvanto_pid" || fail "the program ended"
+step "missing program and document show the error box"
+
+open_menu
+xdotool key Up Return
+until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "Exit did not end the process"
+wait "$orvanto_pid" || fail "exit status $?"
+! xwininfo -id "$icon" >/dev/null 2>&1 || fail "the icon is still there"
+step "Exit removed the icon and ended the process"
+echo "PASS"
