@@ -18,8 +18,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
 
     orvanto::posix::IcuText text;
-    orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(),
-                                            text);
+    orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
     orvanto::posix::PosixStarter processes;
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::QtToolkit toolkit;

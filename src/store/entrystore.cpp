@@ -25,8 +25,9 @@ std::vector<std::string> splitList(const std::string& list) {
 
 }  // namespace
 
-void readEntries(const platform::SettingsStore& store, EntryTable& table,
-                 const std::function<void(const std::string& name, std::size_t position)>& accepted) {
+void readEntries(
+    const platform::SettingsStore& store, EntryTable& table,
+    const std::function<void(const std::string& name, std::size_t position)>& accepted) {
     table.clear();
     std::size_t position = 0;
     for (auto& piece : splitList(store.get(kApplication, kSection, kListKey))) {

@@ -21,8 +21,9 @@ inline constexpr std::string_view kListKey = "list";
 // Rebuilds `table` from the store. Each accepted name is handed to `accepted` with its position
 // among the accepted names, counting from 0, right after it entered the table. A piece of "list"
 // that is empty or repeats an earlier name (in any case) is skipped.
-void readEntries(const platform::SettingsStore& store, EntryTable& table,
-                 const std::function<void(const std::string& name, std::size_t position)>& accepted);
+void readEntries(
+    const platform::SettingsStore& store, EntryTable& table,
+    const std::function<void(const std::string& name, std::size_t position)>& accepted);
 
 // Stores each row's path from `table`, then "list" with the rows in the given order, and commits.
 // Throws EntryError, before storing anything, when a row has no entry. Returns false when the

@@ -20,6 +20,8 @@ NotifyIconRecord makeTrayRecord(std::uint32_t recordSize, std::uintptr_t window,
     return record;
 }
 
-const char* tipText(const NotifyIconRecord& record) { return record.szTip.data(); }
+const char* tipText(const NotifyIconRecord& record) {
+    return record.szTip.data();
+}
 
 }  // namespace orvanto

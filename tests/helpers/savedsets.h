@@ -17,8 +17,10 @@ inline const EntrySet& savedSet(unsigned which) {
         EntrySet b;
         for (int i = 0; i < 400; ++i) {
             const std::string n = std::to_string(i);
-            a.emplace_back("Entry " + n, "/usr/bin/program-a-" + n + " --option " + std::string(80, 'a'));
-            b.emplace_back("Other " + n, "/opt/program-b-" + n + " \"quoted arg\" " + std::string(90, 'b'));
+            a.emplace_back("Entry " + n,
+                           "/usr/bin/program-a-" + n + " --option " + std::string(80, 'a'));
+            b.emplace_back("Other " + n,
+                           "/opt/program-b-" + n + " \"quoted arg\" " + std::string(90, 'b'));
         }
         return std::array<EntrySet, 2>{a, b};
     }();

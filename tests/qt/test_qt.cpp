@@ -43,8 +43,8 @@ TEST(LiteralMenuText, ShowsCaptionsAsTyped) {
         const char* text;
     };
     const Case cases[] = {
-        {"Plain", "Plain"},         {"Tom & Jerry", "Tom && Jerry"}, {"&&", "&&&&"},
-        {"a\tb", "a    b"},         {"  blanks  ", "  blanks  "},   {"Éclair 🚀", "Éclair 🚀"},
+        {"Plain", "Plain"}, {"Tom & Jerry", "Tom && Jerry"}, {"&&", "&&&&"},
+        {"a\tb", "a    b"}, {"  blanks  ", "  blanks  "},    {"Éclair 🚀", "Éclair 🚀"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(literalMenuText(c.caption), QString::fromUtf8(c.text)) << c.caption;
@@ -129,9 +129,9 @@ TEST_F(QtTrayTest, ClicksBecomeTheClassicMouseCodes) {
         QSystemTrayIcon::ActivationReason reason;
         long code;
     };
-    for (const Case c : {Case{QSystemTrayIcon::Trigger, 0x202}, Case{QSystemTrayIcon::DoubleClick, 0x203},
-                         Case{QSystemTrayIcon::MiddleClick, 0x208},
-                         Case{QSystemTrayIcon::Context, 0x205}}) {
+    for (const Case c :
+         {Case{QSystemTrayIcon::Trigger, 0x202}, Case{QSystemTrayIcon::DoubleClick, 0x203},
+          Case{QSystemTrayIcon::MiddleClick, 0x208}, Case{QSystemTrayIcon::Context, 0x205}}) {
         codes.clear();
         emit tray.icon()->activated(c.reason);
         settle();

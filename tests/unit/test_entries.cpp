@@ -17,8 +17,8 @@ TEST(EntryTable, NamesAreOneWithoutRegardToCaseForAllOfUnicode) {
         const char* other;
     };
     const Case cases[] = {
-        {"Notepad", "NOTEPAD"}, {"Éclair", "éCLAIR"}, {"straße", "STRASSE"},
-        {"Ωμέγα", "ΩΜΈΓΑ"},    {" padded ", " PADDED "},
+        {"Notepad", "NOTEPAD"}, {"Éclair", "éCLAIR"},     {"straße", "STRASSE"},
+        {"Ωμέγα", "ΩΜΈΓΑ"},     {" padded ", " PADDED "},
     };
     for (const auto& c : cases) {
         EntryTable table(text);
@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"a repeat in any case is skipped", "b,a,B,a", {"b", "a"}}),
     [](const testing::TestParamInfo<ReadCase>& param) {
         std::string name = param.param.what;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 

@@ -13,9 +13,9 @@
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
+#include "savedsets.h"
 #include "store/entrystore.h"
 #include "support/tempfolder.h"
-#include "savedsets.h"
 
 extern char** environ;
 
@@ -61,9 +61,23 @@ TEST_F(FileStore, LookupIgnoresCaseAsNamesDo) {
 
 TEST_F(FileStore, AnyNameAndPathRoundTripsExactly) {
     const std::vector<std::string> texts = {
-        "  leading and trailing  ", "a=b=c", "[section]", "]", ";semicolon", "#hash",
-        "\"double\" 'single'", "back\\slash\\", "tab\there\t", "line\nbreak\r\n", "é ü 日本 🚀",
-        "\x01\x7f control", " ", "=", "\\x41 not an escape", "slash/in/name", std::string(10000, 'n'),
+        "  leading and trailing  ",
+        "a=b=c",
+        "[section]",
+        "]",
+        ";semicolon",
+        "#hash",
+        "\"double\" 'single'",
+        "back\\slash\\",
+        "tab\there\t",
+        "line\nbreak\r\n",
+        "é ü 日本 🚀",
+        "\x01\x7f control",
+        " ",
+        "=",
+        "\\x41 not an escape",
+        "slash/in/name",
+        std::string(10000, 'n'),
     };
     FileSettingsStore store(file(), text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -144,7 +158,10 @@ TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
     ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
     ::setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/home/someone/.config/orvanto/settings.ini");
-    if (savedConfig) ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+    if (savedConfig)
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {
@@ -178,7 +195,8 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
         std::string fileArg = file().string();
         char* argv[] = {const_cast<char*>(saver.c_str()), fileArg.data(), nullptr};
         ASSERT_EQ(::posix_spawn(&pid, saver.c_str(), nullptr, nullptr, argv, environ), 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random) + (i == 0 ? 200000 : 0)));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(delayUs(random) + (i == 0 ? 200000 : 0)));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);

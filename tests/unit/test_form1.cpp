@@ -114,9 +114,12 @@ TEST(TrayCode, IsTheCoordinateInPixelsOrTwipsOverTwipsPerPixelRounded) {
         long code;
     };
     const Case cases[] = {
-        {0x205, ScaleMode::Pixels, 15, 0x205},       {0x205 * 15.0, ScaleMode::Twips, 15, 0x205},
-        {0x205 * 15.0 + 7, ScaleMode::Twips, 15, 0x205}, {0x205 * 15.0 + 8, ScaleMode::Twips, 15, 0x206},
-        {0x204 * 15.0 + 8, ScaleMode::Twips, 15, 0x205}, {0x205 * 12.0, ScaleMode::Twips, 12, 0x205},
+        {0x205, ScaleMode::Pixels, 15, 0x205},
+        {0x205 * 15.0, ScaleMode::Twips, 15, 0x205},
+        {0x205 * 15.0 + 7, ScaleMode::Twips, 15, 0x205},
+        {0x205 * 15.0 + 8, ScaleMode::Twips, 15, 0x206},
+        {0x204 * 15.0 + 8, ScaleMode::Twips, 15, 0x205},
+        {0x205 * 12.0, ScaleMode::Twips, 12, 0x205},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trayCode(c.x, c.unit, c.twipsPerPixel), c.code) << c.x;

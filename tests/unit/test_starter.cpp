@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Linux program starter against real processes: a helper records what it was started with.
 // Kept in its own test program, since the starter makes the process reap its children itself.
-#include <gtest/gtest.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
@@ -73,7 +73,8 @@ TEST_F(Starter, HostileTextReachesTheProgramAsPlainArguments) {
     };
     const Case cases[] = {
         {helper + " ; rm -rf ~", {";", "rm", "-rf", "~"}},
-        {helper + " '$(touch x)' `id` | cat && true", {"$(touch x)", "`id`", "|", "cat", "&&", "true"}},
+        {helper + " '$(touch x)' `id` | cat && true",
+         {"$(touch x)", "`id`", "|", "cat", "&&", "true"}},
         {helper + " \"a\nb\" #c", {"a\\x0Ab", "#c"}},
         {helper + " " + std::string(100000, 'x'), {std::string(100000, 'x')}},
     };

@@ -42,8 +42,7 @@ std::optional<std::vector<std::string>> splitCommandLine(std::string_view line) 
                 }
                 if (line[i] == '\\' && i + 1 < line.size()) {
                     const char next = line[i + 1];
-                    if (next == '$' || next == '`' || next == '"' || next == '\\' ||
-                        next == '\n') {
+                    if (next == '$' || next == '`' || next == '"' || next == '\\' || next == '\n') {
                         if (next != '\n') word += next;
                         ++i;
                         continue;

@@ -18,7 +18,9 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 
-std::string errorText(int error) { return std::strerror(error); }
+std::string errorText(int error) {
+    return std::strerror(error);
+}
 
 // Creates `folder` and any missing parents, private to the user.
 bool makeFolders(const std::filesystem::path& folder) {

@@ -9,7 +9,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Escapes `text` for the file. `name` also escapes the characters that mean something in a key
 // or section header.
@@ -29,8 +31,8 @@ std::string escape(std::string_view text, bool name) {
         } else if (c == '\r') {
             out += "\\r";
         } else if (byte < 0x20 || byte == 0x7F || (c == ' ' && atEdge) ||
-                   (name && (c == '=' || c == '[' || c == ']' || c == ';' || c == '#' ||
-                             c == '/'))) {
+                   (name &&
+                    (c == '=' || c == '[' || c == ']' || c == ';' || c == '#' || c == '/'))) {
             out += "\\x";
             out += kHex[byte >> 4];
             out += kHex[byte & 0xF];
@@ -60,10 +62,18 @@ std::optional<std::string> unescape(std::string_view text) {
             return std::nullopt;
         }
         switch (text[i]) {
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
             case 'x': {
                 const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
                 const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
@@ -74,7 +84,8 @@ std::optional<std::string> unescape(std::string_view text) {
                 i += 2;
                 break;
             }
-            default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     }
     return out;
@@ -111,7 +122,8 @@ std::string IniDocument::sectionKey(std::string_view application, std::string_vi
 
 IniDocument::Section& IniDocument::sectionFor(std::string_view application,
                                               std::string_view section) {
-    auto [it, added] = sectionIndex_.try_emplace(sectionKey(application, section), sections_.size());
+    auto [it, added] =
+        sectionIndex_.try_emplace(sectionKey(application, section), sections_.size());
     if (added) {
         sections_.push_back({std::string(application), std::string(section), {}, {}});
     }
@@ -151,11 +163,11 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
             auto inner = line.substr(1, line.size() - 2);
             auto slash = inner.find('/');
             auto application = unescape(inner.substr(0, slash));
-            auto section = slash == std::string_view::npos
-                               ? std::optional<std::string>()
-                               : unescape(inner.substr(slash + 1));
+            auto section = slash == std::string_view::npos ? std::optional<std::string>()
+                                                           : unescape(inner.substr(slash + 1));
             if (!application || !section) {
-                problems.push_back({number, "a section header that is not \"[application/section]\""});
+                problems.push_back(
+                    {number, "a section header that is not \"[application/section]\""});
                 current = nullptr;
                 continue;
             }
@@ -183,8 +195,9 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
 }
 
 std::string IniDocument::serialize() const {
-    std::string out = "# Orvanto settings. Names and values escape \\ and control characters;\n"
-                      "# names also escape = [ ] ; # and / as \\xHH.\n";
+    std::string out =
+        "# Orvanto settings. Names and values escape \\ and control characters;\n"
+        "# names also escape = [ ] ; # and / as \\xHH.\n";
     for (const auto& section : sections_) {
         out += '\n';
         out += '[';

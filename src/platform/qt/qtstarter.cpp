@@ -18,8 +18,8 @@ constexpr int kPollMs = 50;
 constexpr qint64 kGiveUpMs = 5000;
 
 Display* x11Display() {
-    auto* x11 = qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>()
-                                : nullptr;
+    auto* x11 =
+        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 != nullptr ? x11->display() : nullptr;
 }
 

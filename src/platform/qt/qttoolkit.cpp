@@ -46,15 +46,16 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
 
 void QtToolkit::messageBox(const std::string& text, const std::string& title,
                            platform::MessageStyle style) {
-    QMessageBox box(style == platform::MessageStyle::Critical ? QMessageBox::Critical
-                                                              : QMessageBox::NoIcon,
-                    title.empty() ? QApplication::applicationName()
-                                  : QString::fromStdString(title),
-                    QString::fromStdString(text), QMessageBox::Ok);
+    QMessageBox box(
+        style == platform::MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
+        title.empty() ? QApplication::applicationName() : QString::fromStdString(title),
+        QString::fromStdString(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-void QtToolkit::endProcess() { QCoreApplication::exit(0); }
+void QtToolkit::endProcess() {
+    QCoreApplication::exit(0);
+}
 
 }  // namespace orvanto::qt

@@ -26,7 +26,9 @@ constexpr std::uint32_t kClassicRecordSize = 88;
 QtTray::QtTray() = default;
 QtTray::~QtTray() = default;
 
-std::uint32_t QtTray::recordSize() const { return kClassicRecordSize; }
+std::uint32_t QtTray::recordSize() const {
+    return kClassicRecordSize;
+}
 
 bool QtTray::add(const NotifyIconRecord& record) {
     if (!icon_) {
@@ -41,9 +43,10 @@ bool QtTray::add(const NotifyIconRecord& record) {
         icon_->setToolTip(QString::fromLatin1(tipText(record)));
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        std::fputs("Orvanto: no notification area is running yet; the icon appears as soon as one "
-                   "starts.\n",
-                   stderr);
+        std::fputs(
+            "Orvanto: no notification area is running yet; the icon appears as soon as one "
+            "starts.\n",
+            stderr);
     }
     // Qt docks the icon by itself whenever a tray host appears.
     icon_->show();
@@ -61,7 +64,9 @@ bool QtTray::remove(const NotifyIconRecord&) {
     return true;
 }
 
-void QtTray::setPointerMoveHandler(PointerMoveHandler handler) { handler_ = std::move(handler); }
+void QtTray::setPointerMoveHandler(PointerMoveHandler handler) {
+    handler_ = std::move(handler);
+}
 
 void QtTray::notify(std::uint32_t code) {
     if (handler_) {
@@ -80,10 +85,17 @@ void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
                 QTimer::singleShot(0, this, [this] { notify(kWmRButtonUp); });
             }
             break;
-        case QSystemTrayIcon::Trigger: notify(kWmLButtonUp); break;
-        case QSystemTrayIcon::DoubleClick: notify(kWmLButtonDblClk); break;
-        case QSystemTrayIcon::MiddleClick: notify(kWmMButtonUp); break;
-        case QSystemTrayIcon::Unknown: break;
+        case QSystemTrayIcon::Trigger:
+            notify(kWmLButtonUp);
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            notify(kWmLButtonDblClk);
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            notify(kWmMButtonUp);
+            break;
+        case QSystemTrayIcon::Unknown:
+            break;
     }
 }
 
