@@ -14,8 +14,8 @@ public:
     Text& operator=(const Text&) = delete;
     virtual ~Text() = default;
 
-    // Full Unicode case folding: two texts that differ only in letter case fold to the same
-    // string. Never fails; bytes that are not UTF-8 fold to a replacement character.
+    // Unicode simple case folding: two texts that differ only in letter case, one character for
+    // one, fold to the same string. Never fails; bytes that are not UTF-8 fold to U+FFFD.
     virtual std::string foldCase(std::string_view text) const = 0;
 };
 

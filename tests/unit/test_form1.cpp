@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/posix/icutext.h"
+#include "support/platformtext.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"
@@ -17,7 +17,7 @@ namespace {
 using platform::MessageStyle;
 using platform::ShowState;
 
-posix::IcuText text;
+test::PlatformText text;
 
 class Form1Test : public testing::Test {
 protected:

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qttoolkit.h"
 
+#include "platform/menutext.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -10,11 +12,7 @@
 namespace orvanto::qt {
 
 QString literalMenuText(const std::string& caption) {
-    QString text = QString::fromStdString(caption);
-    text.replace(QLatin1Char('&'), QLatin1String("&&"));
-    // WORKAROUND: QAction treats a tab as the start of its shortcut column; show blanks instead.
-    text.replace(QLatin1Char('\t'), QLatin1String("    "));
-    return text;
+    return QString::fromStdString(platform::literalMenuCaption(caption));
 }
 
 QtToolkit::QtToolkit() = default;

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// The Windows program: the tray launcher on plain Win32. It takes no arguments of its own.
+#include <windows.h>
+
+#include "platform/win32/mainwindow.h"
+#include "platform/win32/regstore.h"
+#include "platform/win32/winstarter.h"
+#include "platform/win32/wintext.h"
+#include "platform/win32/wintoolkit.h"
+#include "platform/win32/wintray.h"
+#include "tray/form1.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    orvanto::win32::WinText text;
+    orvanto::win32::RegistrySettingsStore store;
+    orvanto::win32::WinStarter starter;
+    auto* icon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+    orvanto::win32::MainWindow window(icon);
+    orvanto::win32::WinToolkit toolkit(window);
+    orvanto::win32::WinTray tray(window);
+
+    orvanto::Form1 form1({toolkit, tray, store, starter, text});
+    form1.Form_Load();
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}

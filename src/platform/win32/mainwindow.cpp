@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "platform/win32/mainwindow.h"
+
+namespace orvanto::win32 {
+
+MainWindow::MainWindow(HICON icon)
+    : icon_(icon), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
+    create(L"OrvantoForm1", L"Form1", WS_OVERLAPPED | WS_CAPTION, WS_EX_TOOLWINDOW, icon);
+}
+
+LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEMOVE) {
+        // The window measures in pixels: the coordinate is the mouse code itself.
+        if (onMouseMove) onMouseMove(static_cast<short>(LOWORD(lParam)));
+        return 0;
+    }
+    if (message == taskbarCreated_ && taskbarCreated_ != 0) {
+        if (onTaskbarCreated) onTaskbarCreated();
+        return 0;
+    }
+    return Window::handle(message, wParam, lParam);
+}
+
+}  // namespace orvanto::win32

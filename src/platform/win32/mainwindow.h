@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+#include "platform/win32/window.h"
+
+namespace orvanto::win32 {
+
+// The hidden main window "Form1": a real top-level window, so that the shell's broadcasts reach
+// it, that is never shown and stays off the taskbar. The tray icon's notifications arrive here.
+class MainWindow final : public Window {
+public:
+    explicit MainWindow(HICON icon);
+
+    HICON icon() const { return icon_; }
+
+    std::function<void(int x)> onMouseMove;    // the tray's callback message, WM_MOUSEMOVE
+    std::function<void()> onTaskbarCreated;    // the shell (re)started its taskbar
+
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HICON icon_;
+    UINT taskbarCreated_;
+};
+
+}  // namespace orvanto::win32

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/programstarter.h"
+
+namespace orvanto::win32 {
+
+// Starts programs with CreateProcessW, so Windows' own rules for quotes and for unquoted paths
+// with blanks apply. No file associations: a document fails. Never waits.
+class WinStarter final : public platform::ProgramStarter {
+public:
+    std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+};
+
+}  // namespace orvanto::win32

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: MIT
+// The real text rules of the platform the tests run on.
+#pragma once
+
+#ifdef _WIN32
+#include "platform/win32/wintext.h"
+namespace orvanto::test {
+using PlatformText = win32::WinText;
+}
+#else
+#include "platform/posix/icutext.h"
+namespace orvanto::test {
+using PlatformText = posix::IcuText;
+}
+#endif
