@@ -4,6 +4,7 @@
 // the file that ORVANTO_RECORD names: its command line, arguments, show state and whether its
 // window is minimized. ORVANTO_LINGER_MS keeps it running that long.
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include <cstdio>

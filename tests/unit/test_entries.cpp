@@ -2,9 +2,9 @@
 // The entry table and the store layout: how entries move between the table and a store.
 #include <gtest/gtest.h>
 
-#include "support/platformtext.h"
 #include "store/entrystore.h"
 #include "support/memorystore.h"
+#include "support/platformtext.h"
 
 namespace orvanto {
 namespace {

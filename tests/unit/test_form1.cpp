@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "support/platformtext.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"
+#include "support/platformtext.h"
 #include "tray/form1.h"
 #include "tray/traycode.h"
 

@@ -72,7 +72,8 @@ TEST_F(Starter, StartsCommandLinesByWindowsRulesInTheShowStateAsked) {
     const std::string path = program.string();
     const Case cases[] = {
         {path, ShowState::MinimizedFocus, {}},
-        {"\"" + path + "\" one \"two three\" ; & |", ShowState::MinimizedFocus,
+        {"\"" + path + "\" one \"two three\" ; & |",
+         ShowState::MinimizedFocus,
          {"one", "two three", ";", "&", "|"}},
         {"\"" + path + "\" normal", ShowState::NormalFocus, {"normal"}},
     };
@@ -92,8 +93,7 @@ TEST_F(Starter, RefusesWhatIsNoProgram) {
     const std::string cases[] = {"", "   ", document.string(), (folder / "missing.exe").string(),
                                  folder.string()};
     for (const auto& line : cases) {
-        EXPECT_THROW(starter.start(line, ShowState::MinimizedFocus), platform::StartError)
-            << line;
+        EXPECT_THROW(starter.start(line, ShowState::MinimizedFocus), platform::StartError) << line;
     }
 }
 

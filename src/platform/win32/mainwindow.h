@@ -15,8 +15,8 @@ public:
 
     HICON icon() const { return icon_; }
 
-    std::function<void(int x)> onMouseMove;    // the tray's callback message, WM_MOUSEMOVE
-    std::function<void()> onTaskbarCreated;    // the shell (re)started its taskbar
+    std::function<void(int x)> onMouseMove;  // the tray's callback message, WM_MOUSEMOVE
+    std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;

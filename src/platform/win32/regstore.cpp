@@ -13,8 +13,7 @@ namespace orvanto::win32 {
 namespace {
 
 std::wstring keyPath(std::string_view application, std::string_view section) {
-    return L"Software\\VB and VBA Program Settings\\" + widen(application) + L"\\" +
-           widen(section);
+    return L"Software\\VB and VBA Program Settings\\" + widen(application) + L"\\" + widen(section);
 }
 
 }  // namespace
@@ -22,8 +21,8 @@ std::wstring keyPath(std::string_view application, std::string_view section) {
 std::string RegistrySettingsStore::get(std::string_view application, std::string_view section,
                                        std::string_view key, std::string_view fallback) const {
     HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath(application, section).c_str(), 0,
-                      KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, keyPath(application, section).c_str(), 0, KEY_QUERY_VALUE,
+                      &handle) != ERROR_SUCCESS) {
         return std::string(fallback);
     }
     const std::wstring name = widen(key);

@@ -27,9 +27,8 @@ int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
     // Without the foreground the menu would not close when the user clicks elsewhere, and the
     // posted WM_NULL lets it close at once on the next click (Microsoft's KB135788).
     SetForegroundWindow(window_.hwnd());
-    const int chosen = static_cast<int>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY,
-                                                       pointer.x, pointer.y, 0, window_.hwnd(),
-                                                       nullptr));
+    const int chosen = static_cast<int>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_NONOTIFY, pointer.x, pointer.y, 0, window_.hwnd(), nullptr));
     PostMessageW(window_.hwnd(), WM_NULL, 0, 0);
     DestroyMenu(menu);
     return chosen - 1;
@@ -41,6 +40,8 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
                 static_cast<UINT>(style));
 }
 
-void WinToolkit::endProcess() { PostQuitMessage(0); }
+void WinToolkit::endProcess() {
+    PostQuitMessage(0);
+}
 
 }  // namespace orvanto::win32

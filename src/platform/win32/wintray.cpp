@@ -33,7 +33,9 @@ WinTray::WinTray(MainWindow& window) : window_(window) {
     };
 }
 
-std::uint32_t WinTray::recordSize() const { return NOTIFYICONDATAA_V1_SIZE; }
+std::uint32_t WinTray::recordSize() const {
+    return NOTIFYICONDATAA_V1_SIZE;
+}
 
 bool WinTray::add(const NotifyIconRecord& record) {
     added_ = record;

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: MIT
+// Drives the real orvanto.exe the way the shell and a user would, with posted window messages:
+// the tray callback opens the menu, keys choose from it, and the results are read back from
+// the windows, the helper's record and the shell's icon list. Prints one line per step and
+// exits non-zero at the first failure.
+//
+// usage: driver ORVANTO_EXE RECORDARGS_EXE ARTEFACTS_FOLDER
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr wchar_t kSettingsKey[] = L"Software\\VB and VBA Program Settings\\Orvanto\\settings";
+constexpr UINT kTrayCallback = WM_MOUSEMOVE;
+
+fs::path artefacts;
+HWND form1 = nullptr;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::printf("FAIL: %s\n", what.c_str());
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void step(const std::string& what) {
+    std::printf("-- %s\n", what.c_str());
+    std::fflush(stdout);
+}
+
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 20) {
+        if (done()) return true;
+        Sleep(20);
+    }
+    return done();
+}
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Asks the test script for a screenshot of the whole display, and waits until it is taken.
+void screenshot(const std::string& name) {
+    const fs::path request = artefacts / (name + ".request");
+    std::ofstream(request) << name;
+    if (!waitFor([&] { return !fs::exists(request); }, 10000)) fail("no screenshot " + name);
+}
+
+void storeValue(const std::wstring& name, const std::wstring& value) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+}
+
+// Whether the shell holds an icon for Form1 with id 1: modifying nothing succeeds only then.
+bool iconPresent() {
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = form1;
+    data.uID = 1;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+HWND visibleMenu() {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+void trayMouse(UINT code) {
+    PostMessageW(form1, kTrayCallback, 1, code);
+}
+
+void openMenu() {
+    trayMouse(WM_RBUTTONDOWN);
+    Sleep(200);
+    if (visibleMenu() != nullptr) fail("the menu opened on the press");
+    trayMouse(WM_RBUTTONUP);
+    if (!waitFor([] { return visibleMenu() != nullptr; })) fail("the menu did not open");
+}
+
+void keys(std::initializer_list<WORD> list) {
+    HWND menu = visibleMenu();
+    for (WORD key : list) {
+        PostMessageW(menu, WM_KEYDOWN, key, 0);
+        PostMessageW(menu, WM_KEYUP, key, 0xC0000000);
+        Sleep(30);
+    }
+}
+
+std::map<std::string, std::vector<std::string>> waitForRecord(const fs::path& file) {
+    if (!waitFor([&] { return fs::exists(file); })) fail("the entry did not start");
+    std::map<std::string, std::vector<std::string>> facts;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        facts[line.substr(0, eq)].push_back(line.substr(eq + 1));
+    }
+    return facts;
+}
+
+std::wstring windowText(HWND window) {
+    wchar_t text[1024] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_BLOCK, 2000,
+                        &ignored);
+    return text;
+}
+
+void expectErrorBox(const std::string& why, bool shoot) {
+    HWND box = nullptr;
+    if (!waitFor([&] { return (box = FindWindowW(L"#32770", L"ERROR!")) != nullptr; })) {
+        fail("no error box for " + why);
+    }
+    bool icon = false;
+    std::wstring text;
+    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(child, name, 32);
+        if (lstrcmpiW(name, L"Static") != 0) continue;
+        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+        } else if (!windowText(child).empty()) {
+            text = windowText(child);
+        }
+    }
+    if (text != L"The file is not found. Check the path properly") {
+        fail("error box text \"" + utf8(text) + "\" for " + why);
+    }
+    if (!icon) fail("the error box shows no icon for " + why);
+    if (shoot) screenshot("win-error-box");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (!waitFor([] { return FindWindowW(L"#32770", L"ERROR!") == nullptr; })) {
+        fail("the error box stayed open");
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+    if (argc != 4) {
+        std::puts("usage: driver ORVANTO_EXE RECORDARGS_EXE ARTEFACTS_FOLDER");
+        return 2;
+    }
+    const fs::path orvanto = argv[1];
+    const std::wstring helper = argv[2];
+    artefacts = argv[3];
+    const fs::path record = artefacts / "record";
+    SetEnvironmentVariableW(L"ORVANTO_RECORD", record.wstring().c_str());
+    const fs::path document = artefacts / "notes.txt";
+    std::ofstream(document) << "a document, not a program";
+
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Orvanto");
+    const std::wstring unicodeName = L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442";
+    storeValue(L"Record & args", L"\"" + helper + L"\" one \"two three\"");
+    storeValue(L"Missing", L"C:\\no\\such\\program.exe");
+    storeValue(L"Notes", document.wstring());
+    storeValue(unicodeName, L"\"" + helper + L"\" unicode");
+    storeValue(L"list", L"Record & args,Missing,Notes," + unicodeName);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"\"" + orvanto.wstring() + L"\"";
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        fail("cannot start orvanto.exe");
+    }
+    if (!waitFor([] { return (form1 = FindWindowW(L"OrvantoForm1", L"Form1")) != nullptr; },
+                 15000)) {
+        fail("no Form1 window");
+    }
+    if (IsWindowVisible(form1)) fail("Form1 is visible");
+    if (!waitFor(iconPresent)) fail("no tray icon");
+    step("Form1 is hidden and its icon is in the tray");
+
+    for (UINT code : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                      WM_RBUTTONDBLCLK, WM_MOUSEMOVE}) {
+        trayMouse(code);
+    }
+    Sleep(300);
+    if (visibleMenu() != nullptr) fail("a code other than the right-button release opened it");
+    step("only the right-button release opens the menu");
+
+    openMenu();
+    screenshot("win-tray-menu");
+    keys({VK_DOWN, VK_RETURN});
+    auto facts = waitForRecord(record);
+    if (facts["arg"] != std::vector<std::string>{utf8(helper), "one", "two three"}) {
+        fail("wrong arguments");
+    }
+    if (facts["show"] != std::vector<std::string>{"2"}) fail("not started in show state 2");
+    if (facts["iconic"] != std::vector<std::string>{"1"}) fail("not started minimized");
+    step("the entry started minimized with its arguments");
+
+    openMenu();
+    keys({VK_DOWN, VK_DOWN, VK_RETURN});
+    expectErrorBox("a missing program", true);
+    openMenu();
+    keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    expectErrorBox("a document", false);
+    step("a missing program and a document show the error box");
+
+    fs::remove(record);
+    openMenu();
+    keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
+    facts = waitForRecord(record);
+    if (facts["arg"].size() != 2 || facts["arg"][1] != "unicode") fail("unicode entry");
+    step("a name in another script reaches its menu item and starts");
+
+    NOTIFYICONDATAW gone{};
+    gone.cbSize = sizeof gone;
+    gone.hWnd = form1;
+    gone.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &gone);  // as if Explorer had restarted without it
+    if (iconPresent()) fail("the icon could not be taken away");
+    PostMessageW(form1, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    if (!waitFor(iconPresent)) fail("the icon did not come back after TaskbarCreated");
+    step("TaskbarCreated brings the icon back");
+
+    openMenu();
+    keys({VK_UP, VK_RETURN});
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) fail("Exit did not end it");
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (code != 0) fail("exit code " + std::to_string(code));
+    if (iconPresent()) fail("the icon is still in the tray");
+    step("Exit removed the icon and ended the process");
+    std::puts("PASS");
+    return 0;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The real orvanto.exe under Wine on a virtual display with a real tray host (Xvfb, openbox,
+# trayer), driven by the cross-built driver. Takes the screenshots the driver asks for.
+#
+# usage: e2e_win.sh WINE_RUN PREFIX DRIVER ORVANTO_EXE RECORDARGS_EXE ARTEFACTS
+set -euo pipefail
+
+wine_run=$1 prefix=$2 driver=$3 orvanto=$4 recordargs=$5 out=$6
+rm -rf "$out" && mkdir -p "$out"
+pids=()
+cleanup() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+until_true() {
+    local tries=$(($1 * 20)); shift
+    while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+
+display=90
+while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+export DISPLAY=:$display
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+until_true 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; exit 1; }
+openbox >/dev/null 2>&1 & pids+=($!)
+trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
+    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
+until_true 10 xdotool search --class trayer || { echo "FAIL: trayer did not start"; exit 1; }
+
+# Screenshots on request: the driver writes NAME.request and waits until it is gone.
+(
+    while sleep 0.05; do
+        for request in "$out"/*.request; do
+            [ -e "$request" ] || continue
+            sleep 0.3
+            import -window root "$out/$(basename "$request" .request).png"
+            rm -f "$request"
+        done
+    done
+) & pids+=($!)
+
+# Wine's desktop process binds to the display it started on: begin with a fresh one here.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+
+windows() { printf 'Z:%s' "${1//\//\\}"; }
+"$wine_run" "$prefix" "$driver" "$(windows "$orvanto")" "$(windows "$recordargs")" \
+    "$(windows "$out")"
