@@ -3,7 +3,8 @@
 # The built Linux program on a virtual display with a real tray host (Xvfb, openbox, trayer),
 # driven with xdotool: the menu opens on the right-button release only, an entry starts with its
 # arguments and minimized, a missing program and a document show the error box, and "Exit"
-# removes the icon and ends the process. Screenshots are kept in the artefacts folder.
+# removes the icon and ends the process. It starts before the tray host and docks once one
+# runs. Screenshots are kept in the artefacts folder.
 #
 # usage: tray_e2e.sh ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
@@ -32,9 +33,6 @@ export DISPLAY=:$display
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
 until_true 10 xdpyinfo || fail "Xvfb did not start"
 openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
-    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
-until_true 10 xdotool search --class trayer || fail "trayer did not start"
 
 document=$out/notes.txt
 echo "a document, not a program" > "$document"
@@ -52,6 +50,12 @@ export XDG_CONFIG_HOME=$out/config DBUS_SESSION_BUS_ADDRESS=disabled: ORVANTO_RE
 cd "$out"
 "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
 
+# It starts before any tray host: it keeps running, says so once, and docks when one appears.
+until_true 10 grep -q "no notification area" "$out/orvanto.log" || fail "no word about the tray"
+trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
+    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
+until_true 10 xdotool search --class trayer || fail "trayer did not start"
+
 icon() { xdotool search --classname '^orvanto$' | head -n 1; }
 until_true 10 icon || fail "no icon window"
 icon=$(icon)
@@ -62,7 +66,8 @@ docked() {
       "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ]
 }
 until_true 10 docked || fail "the icon never docked in the tray"
-step "icon docked"
+[ "$(grep -c "no notification area" "$out/orvanto.log")" = 1 ] || fail "said it more than once"
+step "started before the tray host, said so once, docked when it appeared"
 
 menu_open() {
     local w

@@ -205,6 +205,7 @@ int wmain(int argc, wchar_t* argv[]) {
     if (visibleMenu() != nullptr) fail("a code other than the right-button release opened it");
     step("only the right-button release opens the menu");
 
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 12, 16);  // over the tray, as a user would be
     openMenu();
     screenshot("win-tray-menu");
     keys({VK_DOWN, VK_RETURN});
