@@ -20,19 +20,8 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 step() { echo "-- $*"; }
 
-# Waits up to $1 seconds for the command in the remaining arguments to succeed.
-until_true() {
-    local tries=$(($1 * 20)); shift
-    while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-    return 1
-}
-
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-until_true 10 xdpyinfo || fail "Xvfb did not start"
-openbox >/dev/null 2>&1 & pids+=($!)
+source "$(dirname "$0")/../support/desktop.sh"
+start_desktop || fail "no virtual desktop"
 
 document=$out/notes.txt
 echo "a document, not a program" > "$document"
@@ -52,9 +41,7 @@ cd "$out"
 
 # It starts before any tray host: it keeps running, says so once, and docks when one appears.
 until_true 10 grep -q "no notification area" "$out/orvanto.log" || fail "no word about the tray"
-trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
-    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
-until_true 10 xdotool search --class trayer || fail "trayer did not start"
+start_tray || fail "no tray host"
 
 icon() { xdotool search --classname '^orvanto$' | head -n 1; }
 until_true 10 icon || fail "no icon window"

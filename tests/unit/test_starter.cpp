@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/posix/posixstarter.h"
+#include "support/record.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {
@@ -18,28 +19,7 @@ namespace {
 
 using platform::ShowState;
 
-// The helper's record: its arguments and the other facts it wrote.
-struct Record {
-    std::vector<std::string> args;
-    std::map<std::string, std::string> facts;
-};
-
-Record waitForRecord(const std::filesystem::path& file) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Record record;
-    std::istringstream lines(test::readFile(file));
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (line.compare(0, eq, "arg") == 0) {
-            record.args.push_back(line.substr(eq + 1));
-        } else {
-            record.facts[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return record;
-}
+using test::waitForRecord;
 
 int zombieChildren() {
     int zombies = 0;

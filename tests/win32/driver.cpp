@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/record.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,15 +112,10 @@ void keys(std::initializer_list<WORD> list) {
     }
 }
 
-std::map<std::string, std::vector<std::string>> waitForRecord(const fs::path& file) {
-    if (!waitFor([&] { return fs::exists(file); })) fail("the entry did not start");
-    std::map<std::string, std::vector<std::string>> facts;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const auto eq = line.find('=');
-        facts[line.substr(0, eq)].push_back(line.substr(eq + 1));
-    }
-    return facts;
+orvanto::test::Record waitForRecord(const fs::path& file) {
+    auto record = orvanto::test::waitForRecord(file);
+    if (record.args.empty()) fail("the entry did not start");
+    return record;
 }
 
 std::wstring windowText(HWND window) {
@@ -209,12 +206,12 @@ int wmain(int argc, wchar_t* argv[]) {
     openMenu();
     screenshot("win-tray-menu");
     keys({VK_DOWN, VK_RETURN});
-    auto facts = waitForRecord(record);
-    if (facts["arg"] != std::vector<std::string>{utf8(helper), "one", "two three"}) {
+    auto got = waitForRecord(record);
+    if (got.args != std::vector<std::string>{utf8(helper), "one", "two three"}) {
         fail("wrong arguments");
     }
-    if (facts["show"] != std::vector<std::string>{"2"}) fail("not started in show state 2");
-    if (facts["iconic"] != std::vector<std::string>{"1"}) fail("not started minimized");
+    if (got.facts["show"] != "2") fail("not started in show state 2");
+    if (got.facts["iconic"] != "1") fail("not started minimized");
     step("the entry started minimized with its arguments");
 
     openMenu();
@@ -228,8 +225,8 @@ int wmain(int argc, wchar_t* argv[]) {
     fs::remove(record);
     openMenu();
     keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
-    facts = waitForRecord(record);
-    if (facts["arg"].size() != 2 || facts["arg"][1] != "unicode") fail("unicode entry");
+    got = waitForRecord(record);
+    if (got.args.size() != 2 || got.args[1] != "unicode") fail("unicode entry");
     step("a name in another script reaches its menu item and starts");
 
     NOTIFYICONDATAW gone{};

@@ -16,21 +16,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-until_true() {
-    local tries=$(($1 * 20)); shift
-    while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
-    return 1
-}
-
-display=90
-while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-export DISPLAY=:$display
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-until_true 10 xdpyinfo || { echo "FAIL: Xvfb did not start"; exit 1; }
-openbox >/dev/null 2>&1 & pids+=($!)
-trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
-    --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
-until_true 10 xdotool search --class trayer || { echo "FAIL: trayer did not start"; exit 1; }
+source "$(dirname "$0")/../support/desktop.sh"
+start_desktop
+start_tray
 
 # Screenshots on request: the driver writes NAME.request and waits until it is gone.
 (

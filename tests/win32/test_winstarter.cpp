@@ -10,33 +10,14 @@
 #include <thread>
 
 #include "platform/win32/winstarter.h"
+#include "support/record.h"
 
 namespace orvanto::win32 {
 namespace {
 
 using platform::ShowState;
 
-struct Record {
-    std::vector<std::string> args;
-    std::map<std::string, std::string> facts;
-};
-
-Record waitForRecord(const std::filesystem::path& file) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    Record record;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        const auto eq = line.find('=');
-        if (line.compare(0, eq, "arg") == 0) {
-            record.args.push_back(line.substr(eq + 1));
-        } else {
-            record.facts[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return record;
-}
+using test::waitForRecord;
 
 class Starter : public testing::Test {
 protected:

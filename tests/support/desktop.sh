@@ -1,0 +1,27 @@
+# SPDX-License-Identifier: MIT
+# Shell pieces for the end-to-end tests: a private virtual desktop. Source it; the caller keeps
+# the array `pids` of what to stop at the end.
+
+# Waits up to $1 seconds for the command in the remaining arguments to succeed.
+until_true() {
+    local tries=$(($1 * 20)); shift
+    while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
+    return 1
+}
+
+# Starts Xvfb on the first free display, with openbox, and exports DISPLAY.
+start_desktop() {
+    local display=90
+    while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    export DISPLAY=:$display
+    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    until_true 10 xdpyinfo || { echo "FAIL: Xvfb did not start" >&2; return 1; }
+    openbox >/dev/null 2>&1 & pids+=($!)
+}
+
+# Starts trayer, an XEmbed tray host, at the top right of the screen.
+start_tray() {
+    trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
+        --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
+    until_true 10 xdotool search --class trayer || { echo "FAIL: trayer did not start" >&2; return 1; }
+}

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+// What the record-args helpers wrote: one "name=value" line per fact, "arg" once per argument.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvanto::test {
+
+struct Record {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> facts;
+};
+
+// Waits up to five seconds for `file` to appear and reads it; empty when it never did.
+inline Record waitForRecord(const std::filesystem::path& file) {
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Record record;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const auto eq = line.find('=');
+        if (line.compare(0, eq, "arg") == 0) {
+            record.args.push_back(line.substr(eq + 1));
+        } else {
+            record.facts[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return record;
+}
+
+}  // namespace orvanto::test
