@@ -17,6 +17,11 @@ public:
     // Unicode simple case folding: two texts that differ only in letter case, one character for
     // one, fold to the same string. Never fails; bytes that are not UTF-8 fold to U+FFFD.
     virtual std::string foldCase(std::string_view text) const = 0;
+
+    // Alphabetical order as the user's language has it: letters and digits, accented letters
+    // beside their base letter, without regard to case, blanks or punctuation. Negative, zero
+    // when the two collate alike (which distinct texts may), or positive.
+    virtual int compare(std::string_view a, std::string_view b) const = 0;
 };
 
 }  // namespace orvanto::platform

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/window.h"
 
 namespace orvanto::platform {
 
@@ -41,6 +44,14 @@ public:
     // application's title.
     virtual void messageBox(const std::string& text, const std::string& title,
                             MessageStyle style) = 0;
+
+    // Makes a window from `spec`, hidden; user actions on its controls go to `onControl`.
+    virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& spec,
+                                                       ControlHandler onControl) = 0;
+
+    // Shows the file-open dialog and waits. Returns true and sets dialog.fileName when the user
+    // chose a file; false, changing nothing, when they cancelled.
+    virtual bool openFile(FileDialog& dialog) = 0;
 
     // Ends the event loop: no window of the program remains loaded.
     virtual void endProcess() = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tray/form1.h"
 
+#include "settings/setting.h"
 #include "store/entrystore.h"
 #include "tray/traycode.h"
 
@@ -13,6 +14,8 @@ Form1::Form1(Services services)
     }
 }
 
+Form1::~Form1() = default;
+
 void Form1::Form_Load() {
     lifetime_.loaded();  // the window itself is never shown
     record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
@@ -24,11 +27,13 @@ void Form1::Form_Load() {
 
 void Form1::getentries() {
     menuentries_.clear();
+    rebuiltNames_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
+        rebuiltNames_.push_back(name);
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
@@ -73,8 +78,20 @@ void Form1::item1_Click(std::size_t index) {
     }
 }
 
+void Form1::menusettings_Click() {
+    if (!setting_) {
+        setting_ = std::make_unique<Setting>(*this, services_);
+        lifetime_.loaded();
+    }
+    setting_->show();
+}
+
 void Form1::menuexit_Click() {
     services_.tray.remove(record_);
+    if (setting_) {
+        setting_.reset();  // unsaved changes go with it
+        lifetime_.unloaded();
+    }
     lifetime_.unloaded();
 }
 

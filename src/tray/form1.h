@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "tray/module1.h"
 
 namespace orvanto {
+
+class Setting;
 
 // What the main window needs from the platform.
 struct Services {
@@ -40,6 +43,7 @@ public:
     static constexpr const char* kLaunchFailedTitle = "ERROR!";
 
     explicit Form1(Services services);
+    ~Form1();
 
     // Start-up: stays hidden, adds the tray icon, then rebuilds the menu from the store.
     void Form_Load();
@@ -53,11 +57,15 @@ public:
     // Starts the entry that slot `index` shows, or says that it cannot.
     void item1_Click(std::size_t index);
 
-    void menusettings_Click() {}
+    void menusettings_Click();
     void menuabout_Click() {}
     void menuexit_Click();
 
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
+    // Every name the last rebuild accepted, in stored order, also those past the last slot.
+    const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }
+    // The settings window, once "Settings" has loaded it.
+    Setting* setting() const { return setting_.get(); }
     const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
     Lifetime& lifetime() { return lifetime_; }
@@ -72,7 +80,9 @@ private:
     Lifetime lifetime_;
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};
+    std::vector<std::string> rebuiltNames_;
     NotifyIconRecord record_{};
+    std::unique_ptr<Setting> setting_;
 };
 
 }  // namespace orvanto

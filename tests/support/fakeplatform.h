@@ -3,7 +3,10 @@
 // behaviour without a screen or real processes.
 #pragma once
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,66 @@
 #include "platform/trayservice.h"
 
 namespace orvanto::test {
+
+// A window without a screen: it keeps each control's state where tests can read and set it,
+// and `click` does what a user's click would.
+class FakeWindow final : public platform::NativeWindow {
+public:
+    struct Control {
+        std::string text;
+        bool enabled = true;
+        std::vector<std::string> rows;
+        int selected = -1;
+    };
+
+    FakeWindow(platform::WindowSpec layout, platform::ControlHandler onControl)
+        : spec(std::move(layout)), handler(std::move(onControl)), controls(spec.controls.size()) {
+        for (std::size_t i = 0; i < controls.size(); ++i) controls[i].text = this->spec.controls[i].text;
+    }
+
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    std::string text(int c) const override { return controls.at(c).text; }
+    void setText(int c, std::string_view text) override { controls.at(c).text = text; }
+    bool enabled(int c) const override { return controls.at(c).enabled; }
+    void setEnabled(int c, bool enabled) override { controls.at(c).enabled = enabled; }
+    void setFocus(int c) override { focus = c; }
+    void listInsert(int c, int row, std::string_view text) override {
+        auto& rows = controls.at(c).rows;
+        rows.insert(rows.begin() + row, std::string(text));
+        if (controls[c].selected >= row) ++controls[c].selected;
+    }
+    void listRemove(int c, int row) override {
+        auto& rows = controls.at(c).rows;
+        rows.erase(rows.begin() + row);
+        controls[c].selected = -1;
+    }
+    void listClear(int c) override {
+        controls.at(c).rows.clear();
+        controls[c].selected = -1;
+    }
+    int listIndex(int c) const override { return controls.at(c).selected; }
+    void repaint(int) override { ++repaints; }
+
+    // The user: types into a box, picks a row, presses a button.
+    void type(int c, std::string text) { controls.at(c).text = std::move(text); }
+    void pick(int list, const std::string& row) {
+        auto& rows = controls.at(list).rows;
+        const auto at = std::find(rows.begin(), rows.end(), row);
+        controls[list].selected = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+        handler(list);
+    }
+    void click(int button) {
+        if (controls.at(button).enabled) handler(button);
+    }
+
+    platform::WindowSpec spec;
+    platform::ControlHandler handler;
+    std::vector<Control> controls;
+    bool visible = false;
+    int focus = -1;
+    int repaints = 0;
+};
 
 class FakeToolkit final : public platform::Toolkit {
 public:
@@ -32,11 +95,26 @@ public:
         boxes.push_back({text, title, style});
     }
     void endProcess() override { ++ended; }
+    std::unique_ptr<platform::NativeWindow> createWindow(const platform::WindowSpec& spec,
+                                                         platform::ControlHandler onControl) override {
+        auto made = std::make_unique<FakeWindow>(spec, std::move(onControl));
+        windows.push_back(made.get());
+        return made;
+    }
+    bool openFile(platform::FileDialog& dialog) override {
+        dialogs.push_back(dialog);
+        if (chosenFile.empty()) return false;
+        dialog.fileName = chosenFile;
+        return true;
+    }
 
     std::function<int(const std::vector<platform::MenuItem>&)> choose;  // the user's pick
     std::vector<std::vector<platform::MenuItem>> popups;
     std::vector<Box> boxes;
     int ended = 0;
+    std::vector<FakeWindow*> windows;  // every window made; gone once its owner drops it
+    std::vector<platform::FileDialog> dialogs;
+    std::string chosenFile;  // the file the user picks, or empty to cancel
 };
 
 class FakeTray final : public platform::TrayService {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <memory>
+
 #include "platform/text.h"
 
 namespace orvanto::posix {
@@ -8,7 +10,16 @@ namespace orvanto::posix {
 // Unicode text rules from ICU.
 class IcuText final : public platform::Text {
 public:
+    IcuText();
+    ~IcuText() override;
+
     std::string foldCase(std::string_view text) const override;
+    int compare(std::string_view a, std::string_view b) const override;
+
+private:
+    struct Collators;
+    // The user's locale's collation, made on first use.
+    mutable std::unique_ptr<Collators> collators_;
 };
 
 }  // namespace orvanto::posix

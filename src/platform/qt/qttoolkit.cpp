@@ -6,8 +6,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+
+#include "platform/qt/qtwindow.h"
 
 namespace orvanto::qt {
 
@@ -52,8 +56,47 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
     box.exec();
 }
 
-void QtToolkit::endProcess() {
-    QCoreApplication::exit(0);
+std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(const platform::WindowSpec& spec,
+                                                                platform::ControlHandler onControl) {
+    return std::make_unique<QtWindow>(spec, std::move(onControl));
 }
+
+bool QtToolkit::openFile(platform::FileDialog& request) {
+    QFileDialog dialog(nullptr, QString::fromStdString(request.title));
+    dialog.setObjectName(QStringLiteral("cd1"));
+    // Qt's own dialog: native ones ignore the executable-files filter.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Programs here have no extension: "*.exe" means executable files (and folders to walk
+    // into). Nor is the default extension added: Qt would add it to every name without one.
+    const QString programs = QStringLiteral("Programs (*)");
+    const QString all = QStringLiteral("All files (*)");
+    const auto programFilter =
+        QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot;
+    const auto allFilter = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
+    if (request.pattern == "*.exe") {
+        dialog.setNameFilters({programs, all});
+        dialog.setFilter(programFilter);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&](const QString& chosen) {
+                             dialog.setFilter(chosen == programs ? programFilter : allFilter);
+                         });
+    } else {
+        dialog.setNameFilters({QString::fromStdString(request.pattern), all});
+    }
+    if (!request.fileName.empty()) {
+        const QFileInfo last(QString::fromStdString(request.fileName));
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return false;
+    }
+    request.fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+void QtToolkit::endProcess() { QCoreApplication::exit(0); }
 
 }  // namespace orvanto::qt

@@ -9,6 +9,7 @@ namespace orvanto::win32 {
 class WinText final : public platform::Text {
 public:
     std::string foldCase(std::string_view text) const override;
+    int compare(std::string_view a, std::string_view b) const override;
 };
 
 }  // namespace orvanto::win32

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: MIT
+#include "platform/qt/qtwindow.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
+namespace orvanto::qt {
+
+namespace {
+
+using platform::ControlKind;
+
+// Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
+int pixels(int twips, double dpi) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); }
+
+QFont fontFor(const platform::Font& font, const QFont& base) {
+    QFont result = base;
+    if (!font.face.empty()) {
+        result.setFamily(QString::fromStdString(font.face));
+        result.setPointSizeF(font.points);
+        result.setBold(font.bold);
+    }
+    return result;
+}
+
+Qt::Alignment alignment(platform::Align align) {
+    switch (align) {
+        case platform::Align::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
+        case platform::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
+        case platform::Align::Left: break;
+    }
+    return Qt::AlignLeft | Qt::AlignVCenter;
+}
+
+}  // namespace
+
+QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl)
+    : window_(std::make_unique<QWidget>()), onControl_(std::move(onControl)) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
+    // A title bar and nothing else on it: no close, minimise or maximise buttons.
+    Qt::WindowFlags flags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
+    if (!spec.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    window_->setWindowFlags(flags);
+    window_->setWindowTitle(QString::fromStdString(spec.caption));
+    window_->setFixedSize(pixels(spec.clientWidth, dpi), pixels(spec.clientHeight, dpi));
+
+    controls_.resize(spec.controls.size(), nullptr);
+    // Frames first, so that the controls inside them have their parent.
+    std::vector<std::size_t> order(spec.controls.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
+        return spec.controls[i].kind == ControlKind::Frame;
+    });
+    for (std::size_t i : order) {
+        const auto& c = spec.controls[i];
+        QWidget* parent = c.parent >= 0 ? controls_.at(static_cast<std::size_t>(c.parent))
+                                        : window_.get();
+        const QString text = QString::fromStdString(c.text);
+        const int index = static_cast<int>(i);
+        QWidget* widget = nullptr;
+        switch (c.kind) {
+            case ControlKind::ListBox: {
+                auto* list = new QListWidget(parent);
+                list->setSortingEnabled(false);  // the caller decides where each row goes
+                // A row chosen by keys or by mouse, or clicked again; the handler is idempotent.
+                QObject::connect(list, &QListWidget::currentRowChanged, list,
+                                 [this, index](int row) {
+                                     if (!quiet_ && row >= 0) onControl_(index);
+                                 });
+                QObject::connect(list, &QListWidget::itemClicked, list,
+                                 [this, index] { onControl_(index); });
+                widget = list;
+                break;
+            }
+            case ControlKind::Button: {
+                auto* button = new QPushButton(text, parent);
+                button->setAutoDefault(false);  // no default button: Enter presses the focused one
+                QObject::connect(button, &QPushButton::clicked, button,
+                                 [this, index] { onControl_(index); });
+                widget = button;
+                break;
+            }
+            case ControlKind::TextBox: widget = new QLineEdit(text, parent); break;
+            case ControlKind::Frame: widget = new QGroupBox(text, parent); break;
+            case ControlKind::Label: {
+                auto* label = new QLabel(text, parent);
+                label->setAlignment(alignment(c.align));
+                label->setTextFormat(Qt::PlainText);
+                widget = label;
+                break;
+            }
+            case ControlKind::Line: {
+                auto* line = new QFrame(parent);
+                line->setFrameShape(QFrame::HLine);
+                widget = line;
+                break;
+            }
+        }
+        widget->setObjectName(QString::fromStdString(c.name));
+        widget->setFont(fontFor(c.font, window_->font()));
+        widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
+                            pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
+        if (c.autoSize) widget->adjustSize();
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::Frame) {
+            widget->setFocusPolicy(Qt::NoFocus);
+        }
+        controls_[i] = widget;
+    }
+    // Tab order as laid out.
+    std::vector<const platform::ControlSpec*> tabs;
+    for (const auto& c : spec.controls) tabs.push_back(&c);
+    std::sort(tabs.begin(), tabs.end(), [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+    QWidget* previous = nullptr;
+    for (const auto* c : tabs) {
+        QWidget* widget = controls_[static_cast<std::size_t>(c - spec.controls.data())];
+        if (widget->focusPolicy() == Qt::NoFocus) continue;
+        if (previous != nullptr) QWidget::setTabOrder(previous, widget);
+        previous = widget;
+    }
+    if (spec.centred && screen != nullptr) {
+        const QRect area = screen->availableGeometry();
+        window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
+    }
+}
+
+QtWindow::~QtWindow() = default;
+
+void QtWindow::show() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtWindow::hide() { window_->hide(); }
+
+QListWidget* QtWindow::list(int control) const { return qobject_cast<QListWidget*>(this->control(control)); }
+
+std::string QtWindow::text(int control) const {
+    QWidget* widget = this->control(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+    if (auto* frame = qobject_cast<QGroupBox*>(widget)) return frame->title().toStdString();
+    if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+    return {};
+}
+
+void QtWindow::setText(int control, std::string_view text) {
+    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QWidget* widget = this->control(control);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->setText(value);
+    if (auto* frame = qobject_cast<QGroupBox*>(widget)) frame->setTitle(value);
+    if (auto* button = qobject_cast<QPushButton*>(widget)) button->setText(value);
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
+}
+
+bool QtWindow::enabled(int control) const { return this->control(control)->isEnabled(); }
+
+void QtWindow::setEnabled(int control, bool enabled) { this->control(control)->setEnabled(enabled); }
+
+void QtWindow::setFocus(int control) { this->control(control)->setFocus(Qt::OtherFocusReason); }
+
+void QtWindow::listInsert(int control, int row, std::string_view text) {
+    quiet_ = true;
+    list(control)->insertItem(row, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    quiet_ = false;
+}
+
+void QtWindow::listRemove(int control, int row) {
+    quiet_ = true;
+    QListWidget* rows = list(control);
+    delete rows->takeItem(row);
+    rows->setCurrentRow(-1);
+    rows->clearSelection();
+    quiet_ = false;
+}
+
+void QtWindow::listClear(int control) {
+    quiet_ = true;
+    list(control)->clear();
+    quiet_ = false;
+}
+
+int QtWindow::listIndex(int control) const {
+    QListWidget* rows = list(control);
+    return rows->selectedItems().isEmpty() ? -1 : rows->currentRow();
+}
+
+void QtWindow::repaint(int control) { this->control(control)->update(); }
+
+}  // namespace orvanto::qt

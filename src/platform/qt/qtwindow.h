@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "platform/window.h"
+
+class QListWidget;
+
+namespace orvanto::qt {
+
+// A window of plain Qt widgets laid out from its spec, twips scaled by the screen's DPI.
+class QtWindow final : public platform::NativeWindow {
+public:
+    QtWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl);
+    ~QtWindow() override;
+
+    void show() override;
+    void hide() override;
+    std::string text(int control) const override;
+    void setText(int control, std::string_view text) override;
+    bool enabled(int control) const override;
+    void setEnabled(int control, bool enabled) override;
+    void setFocus(int control) override;
+    void listInsert(int control, int row, std::string_view text) override;
+    void listRemove(int control, int row) override;
+    void listClear(int control) override;
+    int listIndex(int control) const override;
+    void repaint(int control) override;
+
+    // The top-level widget and each control's, for tests.
+    QWidget* widget() const { return window_.get(); }
+    QWidget* control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+
+private:
+    QListWidget* list(int control) const;
+
+    std::unique_ptr<QWidget> window_;
+    std::vector<QWidget*> controls_;
+    platform::ControlHandler onControl_;
+    bool quiet_ = false;  // set while we change a list ourselves
+};
+
+}  // namespace orvanto::qt

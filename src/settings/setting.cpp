@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+#include "settings/setting.h"
+
+#include "store/entrystore.h"
+#include "tray/form1.h"
+
+namespace orvanto {
+
+namespace {
+
+using platform::Align;
+using platform::ControlKind;
+using platform::ControlSpec;
+using platform::Font;
+
+const Font kBold825{"MS Sans Serif", 8.25, true};
+const Font kBold975{"MS Sans Serif", 9.75, true};
+
+}  // namespace
+
+platform::WindowSpec Setting::layout() {
+    platform::WindowSpec spec;
+    spec.caption = "Orvanto Settings";
+    spec.clientWidth = 7365;
+    spec.clientHeight = 3315;
+    spec.controlBox = false;
+    spec.centred = true;
+    spec.controls.resize(kControlCount);
+    auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
+                       const char* text, Font font, int tabIndex) -> ControlSpec& {
+        auto& c = spec.controls[id];
+        c.name = name;
+        c.kind = kind;
+        c.rect = rect;
+        c.text = text;
+        c.font = std::move(font);
+        c.tabIndex = tabIndex;
+        return c;
+    };
+    control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
+    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1);
+    control(Command2, "Command2", ControlKind::Button, {4440, 120, 1215, 375}, "Add", kBold825, 2);
+    control(Command3, "Command3", ControlKind::Button, {4320, 1320, 1695, 375}, "Apply Changes",
+            kBold825, 3);
+    control(Command4, "Command4", ControlKind::Button, {4440, 720, 1215, 375}, "Delete", kBold825,
+            4);
+    control(Text2, "Text2", ControlKind::TextBox, {960, 360, 4575, 285}, "", {}, 5).parent = Frame1;
+    control(Text1, "Text1", ControlKind::TextBox, {960, 840, 4575, 285}, "", {}, 6).parent = Frame1;
+    control(Command5, "Command5", ControlKind::Button, {5760, 840, 1215, 375}, "Browse", kBold825,
+            7)
+        .parent = Frame1;
+    for (auto [id, name, rect, text, tab] :
+         {std::tuple{Label1_0, "Label1(0)", platform::Rect{240, 840, 735, 255}, "Path : ", 8},
+          std::tuple{Label1_1, "Label1(1)", platform::Rect{120, 360, 855, 255}, "Name : ", 9}}) {
+        auto& label = control(id, name, ControlKind::Label, rect, text, kBold975, tab);
+        label.parent = Frame1;
+        label.align = Align::Centre;
+        label.autoSize = true;
+    }
+    control(Command1, "Command1", ControlKind::Button, {6000, 120, 1215, 495}, "Close", kBold975,
+            10);
+    return spec;
+}
+
+Setting::Setting(Form1& form1, Services services)
+    : form1_(form1), toolkit_(services.toolkit), store_(services.store), rows_(services.text) {
+    cd1_.title = "Select File";
+    cd1_.defaultExtension = "exe";
+    cd1_.pattern = "*.exe";
+}
+
+Setting::~Setting() = default;
+
+void Setting::show() {
+    if (!window_) {
+        window_ = toolkit_.createWindow(layout(), [this](int control) { onControl(control); });
+        Form_Load();
+    }
+    window_->show();
+    window_->setFocus(List1);
+}
+
+void Setting::onControl(int control) {
+    switch (control) {
+        case List1: List1_Click(); break;
+        case Command2: Command2_Click(); break;
+        case Command3: Command3_Click(); break;
+        case Command4: Command4_Click(); break;
+        case Command5: Command5_Click(); break;
+        case Command1: Command1_Click(); break;
+        default: break;
+    }
+}
+
+void Setting::addRow(const std::string& name) {
+    const int row = rows_.insert(name);
+    window_->listInsert(List1, row, name);
+}
+
+void Setting::Form_Load() {
+    window_->listClear(List1);
+    rows_.clear();
+    // Every entry of the last rebuild, also those past the menu's last slot.
+    for (const auto& name : form1_.rebuiltNames()) {
+        addRow(name);
+    }
+    window_->setEnabled(Command3, false);
+    window_->setEnabled(Command4, false);
+    window_->setEnabled(Text1, true);
+}
+
+void Setting::List1_Click() {
+    const int row = window_->listIndex(List1);
+    if (row < 0) {
+        return;
+    }
+    const std::string name = rows_.at(row);
+    window_->setText(Frame1, name);
+    window_->setText(Text2, name);
+    // By the row's own text: a name keeps its blanks.
+    const auto& table = form1_.menuentries();
+    window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string());
+    window_->setEnabled(Command4, true);
+    window_->setEnabled(Command3, true);
+}
+
+void Setting::failAdd() {
+    window_->setText(Text1, "");
+    window_->setText(Text2, "");
+    window_->setText(Frame1, "");
+    window_->setFocus(Text2);
+}
+
+void Setting::Command2_Click() {
+    const std::string name = window_->text(Text2);
+    if (!name.empty()) {
+        auto& table = form1_.menuentries();
+        if (name.find(',') != std::string::npos) {
+            // Saved, such a name would split into other entries at the next read.
+            toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical);
+            return;
+        }
+        if (table.contains(name)) {
+            failAdd();
+            return;
+        }
+        if (table.count() >= kMenuSlots) {
+            toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical);
+            return;
+        }
+        table.add(window_->text(Text1), name);
+        addRow(name);
+    }
+    window_->repaint(List1);
+}
+
+void Setting::Command3_Click() {
+    const int row = window_->listIndex(List1);
+    const std::string name = window_->text(Text2);
+    if (row >= 0 && window_->text(Frame1) == name) {
+        auto& table = form1_.menuentries();
+        const std::string selected = rows_.at(row);
+        const std::string oldPath = table.pathOf(selected);
+        table.remove(selected);
+        if (table.contains(name)) {
+            table.add(oldPath, selected);  // it would take another entry's name: keep the old
+        } else {
+            rows_.remove(row);
+            window_->listRemove(List1, row);
+            table.add(window_->text(Text1), name);
+            addRow(name);
+        }
+    }
+    window_->setEnabled(Command3, false);
+}
+
+void Setting::Command4_Click() {
+    const int row = window_->listIndex(List1);
+    if (row < 0) {
+        return;
+    }
+    // The selected row's entry, whatever the name box says now.
+    form1_.menuentries().remove(rows_.at(row));
+    rows_.remove(row);
+    window_->listRemove(List1, row);
+    window_->setText(Text1, "");
+    window_->setText(Text2, "");
+    window_->setEnabled(Command4, false);
+}
+
+void Setting::Command5_Click() {
+    if (toolkit_.openFile(cd1_)) {
+        window_->setText(Text1, cd1_.fileName);
+    }
+}
+
+void Setting::Command1_Click() {
+    writeEntries(store_, form1_.menuentries(), rows_.rows());
+    form1_.getentries();
+    window_->hide();
+}
+
+}  // namespace orvanto

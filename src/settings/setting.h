@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <memory>
+
+#include "platform/settingsstore.h"
+#include "platform/toolkit.h"
+#include "settings/sortedrows.h"
+
+namespace orvanto {
+
+class Form1;
+struct Services;
+
+// The settings window: the list of entries, and boxes to add an entry, change its path or
+// delete it. It edits Form1's entry table directly; "Close" saves and rebuilds the menu.
+class Setting {
+public:
+    // The controls, by their index in the window's layout.
+    enum Control : int {
+        List1,
+        Command2,  // "Add"
+        Command1,  // "Close"
+        Command4,  // "Delete"
+        Command3,  // "Apply Changes"
+        Frame1,
+        Label1_1,  // "Name : "
+        Text2,     // the name box
+        Label1_0,  // "Path : "
+        Text1,     // the path box
+        Command5,  // "Browse"
+        kControlCount
+    };
+
+    static constexpr int kMenuSlots = 53;
+    static constexpr const char* kCommaRefused =
+        "A name cannot contain a comma. Type the name without it";
+    static constexpr const char* kMenuFull =
+        "The menu holds 53 entries. Delete one before you add another";
+
+    // The window's layout, in twips.
+    static platform::WindowSpec layout();
+
+    Setting(Form1& form1, Services services);
+    ~Setting();
+
+    // Shows the window; the first time, it is made and loaded.
+    void show();
+
+    void Form_Load();
+    void List1_Click();
+    void Command2_Click();  // "Add"
+    void Command3_Click();  // "Apply Changes"
+    void Command4_Click();  // "Delete"
+    void Command5_Click();  // "Browse"
+    void Command1_Click();  // "Close"
+
+    // The rows as the list shows them.
+    const std::vector<std::string>& rows() const { return rows_.rows(); }
+    platform::NativeWindow* window() const { return window_.get(); }
+    const platform::FileDialog& cd1() const { return cd1_; }
+
+private:
+    void onControl(int control);
+    void addRow(const std::string& name);
+    void failAdd();
+
+    Form1& form1_;
+    platform::Toolkit& toolkit_;
+    platform::SettingsStore& store_;
+    SortedRows rows_;
+    std::unique_ptr<platform::NativeWindow> window_;
+    platform::FileDialog cd1_;
+};
+
+}  // namespace orvanto
