@@ -25,6 +25,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (orvanto::win32::WinToolkit::dialogMessage(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -155,6 +155,115 @@ void expectErrorBox(const std::string& why, bool shoot) {
     }
 }
 
+
+// The child of `parent` with this class and text, or null.
+HWND child(HWND parent, const wchar_t* windowClass, const std::wstring& text) {
+    for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        wchar_t name[32] = {};
+        GetClassNameW(c, name, 32);
+        if (lstrcmpiW(name, windowClass) == 0 && windowText(c) == text) return c;
+    }
+    return nullptr;
+}
+
+void press(HWND window, HWND button) {
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+std::vector<std::string> listRows(HWND list) {
+    std::vector<std::string> rows;
+    const auto count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        wchar_t text[512] = {};
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        rows.push_back(utf8(text));
+    }
+    return rows;
+}
+
+std::wstring storedList() {
+    wchar_t data[2048] = {};
+    DWORD bytes = sizeof data;
+    RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, L"list", RRF_RT_REG_SZ, nullptr, data, &bytes);
+    return data;
+}
+
+HWND waitForDialog(const wchar_t* title) {
+    HWND dialog = nullptr;
+    if (!waitFor([&] { return (dialog = FindWindowW(L"#32770", title)) != nullptr; })) {
+        fail("no dialog " + utf8(title));
+    }
+    return dialog;
+}
+
+// Opens Settings from the tray, adds an entry whose path comes from Browse, and closes.
+void settingsWindow(const std::wstring& helper) {
+    openMenu();
+    keys({VK_UP, VK_UP, VK_UP, VK_RETURN});
+    HWND window = nullptr;
+    if (!waitFor([&] {
+            window = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+            return window != nullptr && IsWindowVisible(window);
+        })) {
+        fail("Settings did not open");
+    }
+    if ((GetWindowLongW(window, GWL_STYLE) & WS_SYSMENU) != 0) fail("it has a control box");
+    HWND list = FindWindowExW(window, nullptr, L"ListBox", nullptr);
+    HWND add = child(window, L"Button", L"Add");
+    HWND close = child(window, L"Button", L"Close");
+    HWND browse = child(window, L"Button", L"Browse");
+    HWND del = child(window, L"Button", L"Delete");
+    HWND apply = child(window, L"Button", L"Apply Changes");
+    if (!list || !add || !close || !browse || !del || !apply) fail("a control is missing");
+    const std::vector<std::string> sorted = {"Missing", "Notes", "Record & args",
+                                             utf8(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")};
+    if (listRows(list) != sorted) fail("the list is not in alphabetical order");
+    if (IsWindowEnabled(del) || IsWindowEnabled(apply)) fail("Delete or Apply starts enabled");
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
+    if (gui.hwndFocus != list) fail("the list does not have the focus");
+    if (GetNextDlgTabItem(window, list, FALSE) != add) fail("Tab from the list does not go to Add");
+    screenshot("win-settings");
+    step("Settings opens with its list sorted and focused");
+
+    // The edit boxes in tab order: the name box, then the path box.
+    HWND name = GetNextDlgTabItem(window, del, FALSE);
+    HWND path = GetNextDlgTabItem(window, name, FALSE);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Added entry"));
+    SendMessageW(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed before browsing"));
+    press(window, browse);
+    HWND chooser = waitForDialog(L"Select File");
+    Sleep(300);
+    wchar_t firstFilter[128] = {};
+    SendDlgItemMessageW(chooser, 1136, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(firstFilter));
+    if (std::wstring(firstFilter) != L"Programs (*.exe)") fail("programs are not offered first");
+    PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
+    if (!waitFor([] { return FindWindowW(L"#32770", L"Select File") == nullptr; })) {
+        fail("the dialog did not cancel");
+    }
+    if (windowText(path) != L"typed before browsing") fail("cancel changed the path box");
+    press(window, browse);
+    HWND dialog = waitForDialog(L"Select File");
+    Sleep(300);
+    SetDlgItemTextW(dialog, 1148, helper.c_str());  // the file name box
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    if (!waitFor([&] { return windowText(path) == helper; })) fail("Browse did not fill the path");
+    step("Browse fills the path box, and cancelling leaves it");
+
+    press(window, add);
+    if (!waitFor([&] { return listRows(list).size() == 5; })) fail("Add did not add a row");
+    if (listRows(list).front() != "Added entry") fail("the new row is not sorted into place");
+    press(window, close);
+    if (!waitFor([&] { return !IsWindowVisible(window); })) fail("Close did not hide it");
+    if (storedList() != L"Added entry,Missing,Notes,Record & args," +
+                            std::wstring(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")) {
+        fail("the store's list is not in alphabetical order: " + utf8(storedList()));
+    }
+    step("Add and Close save the list in alphabetical order");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -228,6 +337,14 @@ int wmain(int argc, wchar_t* argv[]) {
     got = waitForRecord(record);
     if (got.args.size() != 2 || got.args[1] != "unicode") fail("unicode entry");
     step("a name in another script reaches its menu item and starts");
+
+    settingsWindow(helper);
+    fs::remove(record);
+    openMenu();
+    keys({VK_DOWN, VK_RETURN});
+    got = waitForRecord(record);
+    if (got.args != std::vector<std::string>{utf8(helper)}) fail("the added entry did not start");
+    step("the menu starts the new entry from its new place");
 
     NOTIFYICONDATAW gone{};
     gone.cbSize = sizeof gone;

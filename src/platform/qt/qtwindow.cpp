@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -16,6 +17,22 @@ namespace orvanto::qt {
 namespace {
 
 using platform::ControlKind;
+
+// Refuses the window manager's close: a window without a control box is dismissed by its own
+// buttons only.
+class KeepOpen final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 // Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
 int pixels(int twips, double dpi) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); }
@@ -47,7 +64,10 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
     Qt::WindowFlags flags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
-    if (!spec.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (!spec.controlBox) {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        window_->installEventFilter(new KeepOpen(window_.get()));
+    }
     window_->setWindowFlags(flags);
     window_->setWindowTitle(QString::fromStdString(spec.caption));
     window_->setFixedSize(pixels(spec.clientWidth, dpi), pixels(spec.clientHeight, dpi));

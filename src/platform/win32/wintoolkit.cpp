@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/wintoolkit.h"
 
+#include <commdlg.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "platform/menutext.h"
 #include "platform/win32/utf.h"
+#include "platform/win32/winwindow.h"
 
 namespace orvanto::win32 {
 
@@ -38,6 +44,56 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
                             platform::MessageStyle style) {
     MessageBoxW(nullptr, widen(text).c_str(), title.empty() ? L"Orvanto" : widen(title).c_str(),
                 static_cast<UINT>(style));
+}
+
+std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
+    const platform::WindowSpec& spec, platform::ControlHandler onControl) {
+    return std::make_unique<WinWindow>(spec, std::move(onControl));
+}
+
+bool WinToolkit::openFile(platform::FileDialog& dialog) {
+    // Filters are pairs of NUL-terminated texts, ended by one more NUL.
+    const std::wstring pattern = widen(dialog.pattern);
+    std::wstring filter = (dialog.pattern == "*.exe" ? std::wstring(L"Programs") : pattern) +
+                          L" (" + pattern + L")";
+    filter += L'\0';
+    filter += pattern;
+    filter += L'\0';
+    filter += L"All files (*.*)";
+    filter += L'\0';
+    filter += L"*.*";
+    filter += L'\0';
+    std::vector<wchar_t> file(32768, L'\0');
+    const std::wstring last = widen(dialog.fileName);
+    std::copy(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(std::min(last.size(), file.size() - 1)),
+              file.begin());
+    const std::wstring title = widen(dialog.title);
+    const std::wstring extension = widen(dialog.defaultExtension);
+
+    OPENFILENAMEW request{};
+    request.lStructSize = sizeof request;
+    request.hwndOwner = GetActiveWindow();
+    request.lpstrFilter = filter.c_str();
+    request.nFilterIndex = 1;
+    request.lpstrFile = file.data();
+    request.nMaxFile = static_cast<DWORD>(file.size());
+    request.lpstrTitle = title.c_str();
+    request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                    OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameW(&request)) {
+        return false;
+    }
+    dialog.fileName = narrow(file.data());
+    return true;
+}
+
+bool WinToolkit::dialogMessage(MSG& message) {
+    if (message.hwnd == nullptr) return false;
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    wchar_t name[32] = {};
+    GetClassNameW(top, name, 32);
+    return lstrcmpW(name, L"OrvantoWindow") == 0 && IsDialogMessageW(top, &message);
 }
 
 void WinToolkit::endProcess() {

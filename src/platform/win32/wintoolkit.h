@@ -16,7 +16,14 @@ public:
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
     void messageBox(const std::string& text, const std::string& title,
                     platform::MessageStyle style) override;
+    std::unique_ptr<platform::NativeWindow> createWindow(const platform::WindowSpec& spec,
+                                                         platform::ControlHandler onControl) override;
+    bool openFile(platform::FileDialog& dialog) override;
     void endProcess() override;
+
+    // Lets the program's windows take their keyboard messages (Tab between controls); true when
+    // one did. The message loop asks before it dispatches.
+    static bool dialogMessage(MSG& message);
 
 private:
     MainWindow& window_;

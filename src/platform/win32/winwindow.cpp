@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: MIT
+#include "platform/win32/winwindow.h"
+
+#include <algorithm>
+
+#include "platform/win32/utf.h"
+
+namespace orvanto::win32 {
+
+namespace {
+
+using platform::ControlKind;
+
+constexpr int kFirstId = 100;  // control i has the id kFirstId + i
+
+// The font the classic forms use where a control names none.
+const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+
+}  // namespace
+
+WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl)
+    : onControl_(std::move(onControl)) {
+    HDC screen = GetDC(nullptr);
+    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
+
+    // A fixed single border and a caption; no system menu means no close, minimise or maximise.
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | (spec.controlBox ? WS_SYSMENU : 0);
+    create(L"OrvantoWindow", widen(spec.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr);
+    RECT frame{0, 0, px(spec.clientWidth), px(spec.clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
+    SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (spec.centred) {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - width) / 2,
+                     work.top + (work.bottom - work.top - height) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    std::vector<std::size_t> order(spec.controls.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return spec.controls[a].tabIndex < spec.controls[b].tabIndex;
+    });
+    controls_.resize(spec.controls.size(), nullptr);
+    for (std::size_t i : order) {
+        const auto& c = spec.controls[i];
+        int left = c.rect.left;
+        int top = c.rect.top;
+        if (c.parent >= 0) {  // frames hold no windows here: place by the frame's corner
+            left += spec.controls[static_cast<std::size_t>(c.parent)].rect.left;
+            top += spec.controls[static_cast<std::size_t>(c.parent)].rect.top;
+        }
+        const wchar_t* windowClass = L"STATIC";
+        DWORD controlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+        DWORD exStyle = 0;
+        switch (c.kind) {
+            case ControlKind::ListBox:
+                windowClass = L"LISTBOX";
+                controlStyle |= WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+                exStyle = WS_EX_CLIENTEDGE;
+                break;
+            case ControlKind::Button:
+                windowClass = L"BUTTON";
+                controlStyle |= WS_TABSTOP | BS_PUSHBUTTON;
+                break;
+            case ControlKind::TextBox:
+                windowClass = L"EDIT";
+                controlStyle |= WS_TABSTOP | ES_AUTOHSCROLL;
+                exStyle = WS_EX_CLIENTEDGE;
+                break;
+            case ControlKind::Frame:
+                windowClass = L"BUTTON";
+                controlStyle |= BS_GROUPBOX;
+                break;
+            case ControlKind::Label:
+                controlStyle |= c.align == platform::Align::Centre  ? SS_CENTER
+                                : c.align == platform::Align::Right ? SS_RIGHT
+                                                                    : SS_LEFT;
+                break;
+            case ControlKind::Line: controlStyle |= SS_ETCHEDHORZ; break;
+        }
+        HWND child = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle,
+                                     px(left), px(top), px(c.rect.width), px(c.rect.height),
+                                     hwnd(), reinterpret_cast<HMENU>(kFirstId + i),
+                                     GetModuleHandleW(nullptr), nullptr);
+        HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
+        if (c.autoSize) {
+            HDC dc = GetDC(child);
+            HGDIOBJ old = SelectObject(dc, childFont);
+            const std::wstring text = widen(c.text);
+            SIZE size{};
+            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+            SelectObject(dc, old);
+            ReleaseDC(child, dc);
+            SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        }
+        controls_[i] = child;
+    }
+    // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        if (spec.controls[i].kind == ControlKind::Frame) {
+            SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+    }
+}
+
+WinWindow::~WinWindow() {
+    if (hwnd() != nullptr) DestroyWindow(hwnd());
+    for (auto& [spec, handle] : fonts_) DeleteObject(handle);
+}
+
+HFONT WinWindow::font(const platform::Font& wanted) {
+    for (auto& [spec, handle] : fonts_) {
+        if (spec.face == wanted.face && spec.points == wanted.points && spec.bold == wanted.bold) {
+            return handle;
+        }
+    }
+    HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0,
+                             0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
+    fonts_.emplace_back(wanted, made);
+    return made;
+}
+
+LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+        const int index = static_cast<int>(LOWORD(wParam)) - kFirstId;
+        const UINT code = HIWORD(wParam);
+        if (index >= 0 && index < static_cast<int>(controls_.size()) &&
+            (code == BN_CLICKED || code == LBN_SELCHANGE)) {
+            onControl_(index);
+            return 0;
+        }
+    }
+    if (message == WM_CLOSE) {
+        return 0;  // no control box: the window's own buttons dismiss it
+    }
+    return Window::handle(message, wParam, lParam);
+}
+
+void WinWindow::show() {
+    ShowWindow(hwnd(), SW_SHOW);
+    SetForegroundWindow(hwnd());
+}
+
+void WinWindow::hide() { ShowWindow(hwnd(), SW_HIDE); }
+
+std::string WinWindow::text(int control) const {
+    HWND child = this->control(control);
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+    return narrow(text);
+}
+
+void WinWindow::setText(int control, std::string_view text) {
+    SetWindowTextW(this->control(control), widen(text).c_str());
+}
+
+bool WinWindow::enabled(int control) const { return IsWindowEnabled(this->control(control)) != FALSE; }
+
+void WinWindow::setEnabled(int control, bool enabled) {
+    EnableWindow(this->control(control), enabled ? TRUE : FALSE);
+}
+
+void WinWindow::setFocus(int control) { SetFocus(this->control(control)); }
+
+void WinWindow::listInsert(int control, int row, std::string_view text) {
+    SendMessageW(this->control(control), LB_INSERTSTRING, static_cast<WPARAM>(row),
+                 reinterpret_cast<LPARAM>(widen(text).c_str()));
+}
+
+void WinWindow::listRemove(int control, int row) {
+    SendMessageW(this->control(control), LB_DELETESTRING, static_cast<WPARAM>(row), 0);
+    SendMessageW(this->control(control), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+void WinWindow::listClear(int control) { SendMessageW(this->control(control), LB_RESETCONTENT, 0, 0); }
+
+int WinWindow::listIndex(int control) const {
+    const LRESULT row = SendMessageW(this->control(control), LB_GETCURSEL, 0, 0);
+    return row == LB_ERR ? -1 : static_cast<int>(row);
+}
+
+void WinWindow::repaint(int control) { InvalidateRect(this->control(control), nullptr, TRUE); }
+
+}  // namespace orvanto::win32

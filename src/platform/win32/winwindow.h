@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <vector>
+
+#include "platform/win32/window.h"
+#include "platform/window.h"
+
+namespace orvanto::win32 {
+
+// A top-level window of standard controls laid out from its spec, twips scaled by the DPI.
+// Controls are created in tab order, which is also the order Tab walks them.
+class WinWindow final : public Window, public platform::NativeWindow {
+public:
+    WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl);
+    ~WinWindow() override;
+
+    void show() override;
+    void hide() override;
+    std::string text(int control) const override;
+    void setText(int control, std::string_view text) override;
+    bool enabled(int control) const override;
+    void setEnabled(int control, bool enabled) override;
+    void setFocus(int control) override;
+    void listInsert(int control, int row, std::string_view text) override;
+    void listRemove(int control, int row) override;
+    void listClear(int control) override;
+    int listIndex(int control) const override;
+    void repaint(int control) override;
+
+    HWND control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+
+protected:
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HFONT font(const platform::Font& font);
+
+    platform::ControlHandler onControl_;
+    std::vector<HWND> controls_;
+    std::vector<std::pair<platform::Font, HFONT>> fonts_;
+    int dpi_ = 96;
+};
+
+}  // namespace orvanto::win32
