@@ -31,11 +31,11 @@ struct Font {
 struct ControlSpec {
     std::string name;  // for tests and accessibility, e.g. "Command2"
     ControlKind kind = ControlKind::Label;
-    Rect rect;          // relative to the parent frame, if any, else to the client area
-    std::string text;   // caption, initial text, or label text
+    Rect rect;         // relative to the parent frame, if any, else to the client area
+    std::string text;  // caption, initial text, or label text
     Font font;
-    int parent = -1;    // index of the frame this control sits in, or -1
-    int tabIndex = 0;   // its place in the tab order
+    int parent = -1;   // index of the frame this control sits in, or -1
+    int tabIndex = 0;  // its place in the tab order
     Align align = Align::Left;
     bool autoSize = false;            // a label sized to its text
     std::uint32_t colour = 0x000000;  // text or line colour, 0xRRGGBB
@@ -71,7 +71,7 @@ public:
     virtual void listInsert(int control, int row, std::string_view text) = 0;
     virtual void listRemove(int control, int row) = 0;  // no row is selected afterwards
     virtual void listClear(int control) = 0;
-    virtual int listIndex(int control) const = 0;       // the selected row, or -1
+    virtual int listIndex(int control) const = 0;  // the selected row, or -1
     virtual void repaint(int control) = 0;
 };
 

@@ -82,13 +82,26 @@ void Setting::show() {
 
 void Setting::onControl(int control) {
     switch (control) {
-        case List1: List1_Click(); break;
-        case Command2: Command2_Click(); break;
-        case Command3: Command3_Click(); break;
-        case Command4: Command4_Click(); break;
-        case Command5: Command5_Click(); break;
-        case Command1: Command1_Click(); break;
-        default: break;
+        case List1:
+            List1_Click();
+            break;
+        case Command2:
+            Command2_Click();
+            break;
+        case Command3:
+            Command3_Click();
+            break;
+        case Command4:
+            Command4_Click();
+            break;
+        case Command5:
+            Command5_Click();
+            break;
+        case Command1:
+            Command1_Click();
+            break;
+        default:
+            break;
     }
 }
 

@@ -119,6 +119,45 @@ expect_error_box "a document"
 kill -0 "$orvanto_pid" || fail "the program ended"
 step "missing program and document show the error box"
 
+# Settings: add an entry whose path comes from Browse, then Close. Positions are the layout's
+# twips at 96 dpi, 15 to a pixel, inside the window.
+open_menu
+xdotool key Up Up Up Return
+settings() { xdotool search --onlyvisible --name '^Orvanto Settings$' | head -n 1; }
+until_true 5 settings || fail "Settings did not open"
+settings=$(settings)
+sleep 0.3
+import -window root "$out/settings-window.png"
+at() { xdotool mousemove --window "$settings" "$1" "$2" click 1; sleep 0.2; }
+at 224 161  # the name box
+xdotool type --delay 20 "Aardvark tool"
+at 432 196  # Browse
+until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
+sleep 0.5
+xdotool type --delay 10 "$windowprogram"
+xdotool key Return
+until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
+at 336 20   # Add
+sleep 0.3
+import -window root "$out/settings-added.png"
+at 440 24   # Close
+until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
+    fail "Close did not hide the window"
+grep -qxF "list=Aardvark tool,Missing,Notes,Record & args,Window" \
+    "$out/config/orvanto/settings.ini" || fail "the saved list: $(grep '^list=' "$out/config/orvanto/settings.ini")"
+grep -qxF "Aardvark tool=$windowprogram" "$out/config/orvanto/settings.ini" ||
+    fail "the new entry's path is not stored"
+step "Settings added an entry through Browse and saved the list in alphabetical order"
+
+rm -f "$record"
+open_menu
+sleep 0.2
+import -window root "$out/tray-menu-after-settings.png"
+xdotool key Down Return
+until_true 5 test -e "$record" || fail "the new first entry did not start"
+step "the menu shows the new order and starts the new entry"
+sleep 1  # openbox grabs the pointer while it animates the iconify
+
 open_menu
 xdotool key Up Return
 until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "Exit did not end the process"

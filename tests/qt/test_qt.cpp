@@ -4,15 +4,24 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
+#include "platform/qt/qtwindow.h"
+#include "settings/setting.h"
+#include "support/tempfolder.h"
 #include "tray/module1.h"
 
 namespace orvanto::qt {
@@ -150,6 +159,122 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
     QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(5, 5));
     settle();
     EXPECT_EQ(codes, (std::vector<long>{0x204, 0x205}));
+}
+
+class QtWindowTest : public testing::Test {
+protected:
+    QtWindowTest()
+        : window(Setting::layout(), [this](int control) { events.push_back(control); }) {}
+    QListWidget* list() const { return qobject_cast<QListWidget*>(window.control(Setting::List1)); }
+    std::vector<int> events;
+    QtWindow window;
+};
+
+TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
+    auto px = [dpi](int twips) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); };
+    EXPECT_EQ(window.widget()->size(), QSize(px(7365), px(3315)));
+    EXPECT_EQ(window.widget()->windowTitle(), "Orvanto Settings");
+    const auto flags = window.widget()->windowFlags();
+    EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
+    EXPECT_EQ(list()->geometry(), QRect(px(240), px(120), px(3975), px(1620)));
+    QWidget* text1 = window.control(Setting::Text1);
+    EXPECT_EQ(text1->parentWidget(), window.control(Setting::Frame1)) << "inside the frame";
+    EXPECT_EQ(text1->pos(), QPoint(px(960), px(840)));
+    const QFont close = window.control(Setting::Command1)->font();
+    EXPECT_TRUE(close.bold());
+    EXPECT_DOUBLE_EQ(close.pointSizeF(), 9.75);
+
+    // Tab walks the controls that take the focus, in the laid-out order.
+    QStringList order;
+    QWidget* at = list();
+    for (int i = 0; i < 8; ++i, at = at->nextInFocusChain()) {
+        while (at->focusPolicy() == Qt::NoFocus || at->objectName().isEmpty())
+            at = at->nextInFocusChain();
+        order << at->objectName();
+    }
+    EXPECT_EQ(order, (QStringList{"List1", "Command2", "Command3", "Command4", "Text2", "Text1",
+                                  "Command5", "Command1"}));
+}
+
+TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) {
+    window.listInsert(Setting::List1, 0, "zebra");
+    window.listInsert(Setting::List1, 0, "Apple");
+    window.listInsert(Setting::List1, 1, "mango");
+    QStringList rows;
+    for (int i = 0; i < list()->count(); ++i) rows << list()->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{"Apple", "mango", "zebra"})) << "Qt does not re-sort them";
+    EXPECT_EQ(window.listIndex(Setting::List1), -1);
+    EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
+
+    window.show();
+    const QRect row = list()->visualItemRect(list()->item(1));
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(window.listIndex(Setting::List1), 1);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), Setting::List1);
+
+    events.clear();
+    window.listRemove(Setting::List1, 1);
+    EXPECT_EQ(window.listIndex(Setting::List1), -1) << "no row is selected after a removal";
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
+    window.show();
+    QApplication::setActiveWindow(window.widget());
+    window.setEnabled(Setting::Command3, false);
+    EXPECT_FALSE(window.enabled(Setting::Command3));
+    QTest::mouseClick(window.control(Setting::Command3), Qt::LeftButton);
+    EXPECT_TRUE(events.empty()) << "a disabled button does nothing";
+    QTest::mouseClick(window.control(Setting::Command2), Qt::LeftButton);
+    EXPECT_EQ(events, std::vector<int>{Setting::Command2});
+
+    window.setText(Setting::Text2, " name & more ");
+    window.setText(Setting::Frame1, "caption");
+    EXPECT_EQ(window.text(Setting::Text2), " name & more ");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(window.control(Setting::Frame1))->title(), "caption");
+    window.setFocus(Setting::Text2);
+    EXPECT_EQ(QApplication::focusWidget(), window.control(Setting::Text2));
+
+    QCloseEvent close;
+    QApplication::sendEvent(window.widget(), &close);
+    EXPECT_TRUE(window.widget()->isVisible()) << "the window manager cannot close it";
+}
+
+TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
+    test::TempFolder folder;
+    const auto program = folder / "tool";
+    test::writeFile(program, "#!/bin/sh\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    platform::FileDialog request{"Select File", "exe", "*.exe", ""};
+
+    whenShown<QFileDialog>([](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Select File");
+        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
+        EXPECT_TRUE(dialog->filter() & QDir::Executable);
+        dialog->reject();
+    });
+    EXPECT_FALSE(QtToolkit().openFile(request));
+    EXPECT_EQ(request.fileName, "");
+
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        // Should the dialog refuse the file, the test fails instead of waiting for ever.
+        QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
+        dialog->selectFile(QString::fromStdString(program.string()));
+        static_cast<QDialog*>(dialog)->accept();  // public there, and virtual
+    });
+    ASSERT_TRUE(QtToolkit().openFile(request));
+    EXPECT_EQ(request.fileName, program.string());
+
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.path().string())
+            << "the last file is offered again";
+        dialog->reject();
+    });
+    EXPECT_FALSE(QtToolkit().openFile(request));
+    EXPECT_EQ(request.fileName, program.string());
 }
 
 }  // namespace

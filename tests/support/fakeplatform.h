@@ -29,7 +29,8 @@ public:
 
     FakeWindow(platform::WindowSpec layout, platform::ControlHandler onControl)
         : spec(std::move(layout)), handler(std::move(onControl)), controls(spec.controls.size()) {
-        for (std::size_t i = 0; i < controls.size(); ++i) controls[i].text = this->spec.controls[i].text;
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i].text = this->spec.controls[i].text;
     }
 
     void show() override { visible = true; }
@@ -95,8 +96,8 @@ public:
         boxes.push_back({text, title, style});
     }
     void endProcess() override { ++ended; }
-    std::unique_ptr<platform::NativeWindow> createWindow(const platform::WindowSpec& spec,
-                                                         platform::ControlHandler onControl) override {
+    std::unique_ptr<platform::NativeWindow> createWindow(
+        const platform::WindowSpec& spec, platform::ControlHandler onControl) override {
         auto made = std::make_unique<FakeWindow>(spec, std::move(onControl));
         windows.push_back(made.get());
         return made;

@@ -216,7 +216,8 @@ TEST_F(SettingTest, ApplyChangesRepathsTheSelectedEntryAtOnce) {
     window.type(S::Text1, "/opt/calc --big");
     window.click(S::Command3);
     EXPECT_EQ(form.menuentries().pathOf("calc"), "/opt/calc --big");
-    EXPECT_EQ(window.controls[S::List1].rows, (std::vector<std::string>{"calc", "Notepad", " Padded "}));
+    EXPECT_EQ(window.controls[S::List1].rows,
+              (std::vector<std::string>{"calc", "Notepad", " Padded "}));
     EXPECT_EQ(window.listIndex(S::List1), -1) << "the re-added row is not selected";
     EXPECT_FALSE(window.enabled(S::Command3));
     launch(1);  // the menu still shows the stored order: Notepad, calc, " Padded "
@@ -312,10 +313,9 @@ TEST(SortedRows, AlphabeticalWithoutRegardToCaseWhateverTheOrderOfAdding) {
     // The same on every platform: letters and digits by the alphabet, accents beside their base
     // letter, case, blanks and punctuation only to tell apart what collates alike.
     const std::vector<std::string> expected = {
-        "1Password", "a b",     "a!b",     "a(b",      "a+b",     "a_b",    "ab",
-        "Apple",     "apple10", "Apple2",  "apple pie", "apple-pie", ".dot", "eclair",
-        "Éclair",    "Eclipse", "My Tool", "MyTool",   "my-tool", "Oboe",    "Ölfarbe",
-        "(Parens)",  "zebra",   "Zoo",
+        "1Password", "a b",    "a!b",       "a(b",       "a+b",     "a_b",      "ab",     "Apple",
+        "apple10",   "Apple2", "apple pie", "apple-pie", ".dot",    "eclair",   "Éclair", "Eclipse",
+        "My Tool",   "MyTool", "my-tool",   "Oboe",      "Ölfarbe", "(Parens)", "zebra",  "Zoo",
     };
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {

@@ -155,7 +155,6 @@ void expectErrorBox(const std::string& why, bool shoot) {
     }
 }
 
-
 // The child of `parent` with this class and text, or null.
 HWND child(HWND parent, const wchar_t* windowClass, const std::wstring& text) {
     for (HWND c = GetWindow(parent, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -216,8 +215,9 @@ void settingsWindow(const std::wstring& helper) {
     HWND del = child(window, L"Button", L"Delete");
     HWND apply = child(window, L"Button", L"Apply Changes");
     if (!list || !add || !close || !browse || !del || !apply) fail("a control is missing");
-    const std::vector<std::string> sorted = {"Missing", "Notes", "Record & args",
-                                             utf8(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")};
+    const std::vector<std::string> sorted = {
+        "Missing", "Notes", "Record & args",
+        utf8(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")};
     if (listRows(list) != sorted) fail("the list is not in alphabetical order");
     if (IsWindowEnabled(del) || IsWindowEnabled(apply)) fail("Delete or Apply starts enabled");
     GUITHREADINFO gui{};
@@ -257,8 +257,9 @@ void settingsWindow(const std::wstring& helper) {
     if (listRows(list).front() != "Added entry") fail("the new row is not sorted into place");
     press(window, close);
     if (!waitFor([&] { return !IsWindowVisible(window); })) fail("Close did not hide it");
-    if (storedList() != L"Added entry,Missing,Notes,Record & args," +
-                            std::wstring(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")) {
+    if (storedList() !=
+        L"Added entry,Missing,Notes,Record & args," +
+            std::wstring(L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442")) {
         fail("the store's list is not in alphabetical order: " + utf8(storedList()));
     }
     step("Add and Close save the list in alphabetical order");

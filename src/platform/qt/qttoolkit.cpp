@@ -56,8 +56,8 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
     box.exec();
 }
 
-std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(const platform::WindowSpec& spec,
-                                                                platform::ControlHandler onControl) {
+std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
+    const platform::WindowSpec& spec, platform::ControlHandler onControl) {
     return std::make_unique<QtWindow>(spec, std::move(onControl));
 }
 
@@ -97,6 +97,8 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     return true;
 }
 
-void QtToolkit::endProcess() { QCoreApplication::exit(0); }
+void QtToolkit::endProcess() {
+    QCoreApplication::exit(0);
+}
 
 }  // namespace orvanto::qt

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtwindow.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -8,7 +9,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QCloseEvent>
 #include <QScreen>
 #include <algorithm>
 
@@ -35,7 +35,9 @@ protected:
 };
 
 // Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
-int pixels(int twips, double dpi) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); }
+int pixels(int twips, double dpi) {
+    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
+}
 
 QFont fontFor(const platform::Font& font, const QFont& base) {
     QFont result = base;
@@ -49,9 +51,12 @@ QFont fontFor(const platform::Font& font, const QFont& base) {
 
 Qt::Alignment alignment(platform::Align align) {
     switch (align) {
-        case platform::Align::Centre: return Qt::AlignHCenter | Qt::AlignVCenter;
-        case platform::Align::Right: return Qt::AlignRight | Qt::AlignVCenter;
-        case platform::Align::Left: break;
+        case platform::Align::Centre:
+            return Qt::AlignHCenter | Qt::AlignVCenter;
+        case platform::Align::Right:
+            return Qt::AlignRight | Qt::AlignVCenter;
+        case platform::Align::Left:
+            break;
     }
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
@@ -81,8 +86,8 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
     });
     for (std::size_t i : order) {
         const auto& c = spec.controls[i];
-        QWidget* parent = c.parent >= 0 ? controls_.at(static_cast<std::size_t>(c.parent))
-                                        : window_.get();
+        QWidget* parent =
+            c.parent >= 0 ? controls_.at(static_cast<std::size_t>(c.parent)) : window_.get();
         const QString text = QString::fromStdString(c.text);
         const int index = static_cast<int>(i);
         QWidget* widget = nullptr;
@@ -108,8 +113,12 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
                 widget = button;
                 break;
             }
-            case ControlKind::TextBox: widget = new QLineEdit(text, parent); break;
-            case ControlKind::Frame: widget = new QGroupBox(text, parent); break;
+            case ControlKind::TextBox:
+                widget = new QLineEdit(text, parent);
+                break;
+            case ControlKind::Frame:
+                widget = new QGroupBox(text, parent);
+                break;
             case ControlKind::Label: {
                 auto* label = new QLabel(text, parent);
                 label->setAlignment(alignment(c.align));
@@ -159,9 +168,13 @@ void QtWindow::show() {
     window_->activateWindow();
 }
 
-void QtWindow::hide() { window_->hide(); }
+void QtWindow::hide() {
+    window_->hide();
+}
 
-QListWidget* QtWindow::list(int control) const { return qobject_cast<QListWidget*>(this->control(control)); }
+QListWidget* QtWindow::list(int control) const {
+    return qobject_cast<QListWidget*>(this->control(control));
+}
 
 std::string QtWindow::text(int control) const {
     QWidget* widget = this->control(control);
@@ -181,15 +194,22 @@ void QtWindow::setText(int control, std::string_view text) {
     if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(value);
 }
 
-bool QtWindow::enabled(int control) const { return this->control(control)->isEnabled(); }
+bool QtWindow::enabled(int control) const {
+    return this->control(control)->isEnabled();
+}
 
-void QtWindow::setEnabled(int control, bool enabled) { this->control(control)->setEnabled(enabled); }
+void QtWindow::setEnabled(int control, bool enabled) {
+    this->control(control)->setEnabled(enabled);
+}
 
-void QtWindow::setFocus(int control) { this->control(control)->setFocus(Qt::OtherFocusReason); }
+void QtWindow::setFocus(int control) {
+    this->control(control)->setFocus(Qt::OtherFocusReason);
+}
 
 void QtWindow::listInsert(int control, int row, std::string_view text) {
     quiet_ = true;
-    list(control)->insertItem(row, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    list(control)->insertItem(row,
+                              QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     quiet_ = false;
 }
 
@@ -213,6 +233,8 @@ int QtWindow::listIndex(int control) const {
     return rows->selectedItems().isEmpty() ? -1 : rows->currentRow();
 }
 
-void QtWindow::repaint(int control) { this->control(control)->update(); }
+void QtWindow::repaint(int control) {
+    this->control(control)->update();
+}
 
 }  // namespace orvanto::qt

@@ -23,9 +23,10 @@ int WinText::compare(std::string_view a, std::string_view b) const {
     // Letters, digits and accents in the user's locale's order; not case, blanks or punctuation.
     const std::wstring left = widen(a);
     const std::wstring right = widen(b);
-    const int order = CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNORESYMBOLS,
-                                      left.data(), static_cast<int>(left.size()), right.data(),
-                                      static_cast<int>(right.size()), nullptr, nullptr, 0);
+    const int order =
+        CompareStringEx(LOCALE_NAME_USER_DEFAULT, NORM_IGNORECASE | NORM_IGNORESYMBOLS, left.data(),
+                        static_cast<int>(left.size()), right.data(), static_cast<int>(right.size()),
+                        nullptr, nullptr, 0);
     return order == 0 ? 0 : order - CSTR_EQUAL;
 }
 

@@ -54,8 +54,8 @@ std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
     // Filters are pairs of NUL-terminated texts, ended by one more NUL.
     const std::wstring pattern = widen(dialog.pattern);
-    std::wstring filter = (dialog.pattern == "*.exe" ? std::wstring(L"Programs") : pattern) +
-                          L" (" + pattern + L")";
+    std::wstring filter =
+        (dialog.pattern == "*.exe" ? std::wstring(L"Programs") : pattern) + L" (" + pattern + L")";
     filter += L'\0';
     filter += pattern;
     filter += L'\0';
@@ -65,7 +65,8 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     filter += L'\0';
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);
-    std::copy(last.begin(), last.begin() + static_cast<std::ptrdiff_t>(std::min(last.size(), file.size() - 1)),
+    std::copy(last.begin(),
+              last.begin() + static_cast<std::ptrdiff_t>(std::min(last.size(), file.size() - 1)),
               file.begin());
     const std::wstring title = widen(dialog.title);
     const std::wstring extension = widen(dialog.defaultExtension);
@@ -79,8 +80,8 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = title.c_str();
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
-                    OFN_NOCHANGEDIR;
+    request.Flags =
+        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&request)) {
         return false;
     }

@@ -16,8 +16,8 @@ public:
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
     void messageBox(const std::string& text, const std::string& title,
                     platform::MessageStyle style) override;
-    std::unique_ptr<platform::NativeWindow> createWindow(const platform::WindowSpec& spec,
-                                                         platform::ControlHandler onControl) override;
+    std::unique_ptr<platform::NativeWindow> createWindow(
+        const platform::WindowSpec& spec, platform::ControlHandler onControl) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endProcess() override;
 

@@ -83,11 +83,13 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
                                 : c.align == platform::Align::Right ? SS_RIGHT
                                                                     : SS_LEFT;
                 break;
-            case ControlKind::Line: controlStyle |= SS_ETCHEDHORZ; break;
+            case ControlKind::Line:
+                controlStyle |= SS_ETCHEDHORZ;
+                break;
         }
         HWND child = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle,
-                                     px(left), px(top), px(c.rect.width), px(c.rect.height),
-                                     hwnd(), reinterpret_cast<HMENU>(kFirstId + i),
+                                     px(left), px(top), px(c.rect.width), px(c.rect.height), hwnd(),
+                                     reinterpret_cast<HMENU>(kFirstId + i),
                                      GetModuleHandleW(nullptr), nullptr);
         HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
@@ -123,8 +125,8 @@ HFONT WinWindow::font(const platform::Font& wanted) {
             return handle;
         }
     }
-    HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0,
-                             0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0, 0,
+                             0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
     fonts_.emplace_back(wanted, made);
@@ -152,12 +154,15 @@ void WinWindow::show() {
     SetForegroundWindow(hwnd());
 }
 
-void WinWindow::hide() { ShowWindow(hwnd(), SW_HIDE); }
+void WinWindow::hide() {
+    ShowWindow(hwnd(), SW_HIDE);
+}
 
 std::string WinWindow::text(int control) const {
     HWND child = this->control(control);
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(child)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(child, text.data(), static_cast<int>(text.size()))));
     return narrow(text);
 }
 
@@ -165,13 +170,17 @@ void WinWindow::setText(int control, std::string_view text) {
     SetWindowTextW(this->control(control), widen(text).c_str());
 }
 
-bool WinWindow::enabled(int control) const { return IsWindowEnabled(this->control(control)) != FALSE; }
+bool WinWindow::enabled(int control) const {
+    return IsWindowEnabled(this->control(control)) != FALSE;
+}
 
 void WinWindow::setEnabled(int control, bool enabled) {
     EnableWindow(this->control(control), enabled ? TRUE : FALSE);
 }
 
-void WinWindow::setFocus(int control) { SetFocus(this->control(control)); }
+void WinWindow::setFocus(int control) {
+    SetFocus(this->control(control));
+}
 
 void WinWindow::listInsert(int control, int row, std::string_view text) {
     SendMessageW(this->control(control), LB_INSERTSTRING, static_cast<WPARAM>(row),
@@ -183,13 +192,17 @@ void WinWindow::listRemove(int control, int row) {
     SendMessageW(this->control(control), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
-void WinWindow::listClear(int control) { SendMessageW(this->control(control), LB_RESETCONTENT, 0, 0); }
+void WinWindow::listClear(int control) {
+    SendMessageW(this->control(control), LB_RESETCONTENT, 0, 0);
+}
 
 int WinWindow::listIndex(int control) const {
     const LRESULT row = SendMessageW(this->control(control), LB_GETCURSEL, 0, 0);
     return row == LB_ERR ? -1 : static_cast<int>(row);
 }
 
-void WinWindow::repaint(int control) { InvalidateRect(this->control(control), nullptr, TRUE); }
+void WinWindow::repaint(int control) {
+    InvalidateRect(this->control(control), nullptr, TRUE);
+}
 
 }  // namespace orvanto::win32
