@@ -6,6 +6,7 @@
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "platform/posix/posixstarter.h"
+#include "platform/posix/regfile.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
@@ -20,11 +21,13 @@ int main(int argc, char* argv[]) {
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
     orvanto::posix::PosixStarter processes;
+    orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
+    orvanto::posix::PosixFileTest files;
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::QtToolkit toolkit;
     orvanto::qt::QtTray tray;
 
-    orvanto::Form1 form1({toolkit, tray, store, starter, text});
+    orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();
     return QApplication::exec();
 }

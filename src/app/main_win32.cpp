@@ -4,6 +4,7 @@
 
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
+#include "platform/win32/winregistry.h"
 #include "platform/win32/winstarter.h"
 #include "platform/win32/wintext.h"
 #include "platform/win32/wintoolkit.h"
@@ -14,13 +15,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     orvanto::win32::WinText text;
     orvanto::win32::RegistrySettingsStore store;
     orvanto::win32::WinStarter starter;
+    orvanto::win32::WinRegistry registry;
+    orvanto::win32::WinFileTest files;
     auto* icon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     orvanto::win32::MainWindow window(icon);
     orvanto::win32::WinToolkit toolkit(window);
     orvanto::win32::WinTray tray(window);
 
-    orvanto::Form1 form1({toolkit, tray, store, starter, text});
+    orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();
 
     MSG message;

@@ -39,6 +39,7 @@ struct ControlSpec {
     Align align = Align::Left;
     bool autoSize = false;            // a label sized to its text
     std::uint32_t colour = 0x000000;  // text or line colour, 0xRRGGBB
+    int lineWidth = 1;                // a line's thickness in pixels; it runs along rect's width
 };
 
 struct WindowSpec {
@@ -47,6 +48,9 @@ struct WindowSpec {
     int clientHeight = 0;
     bool controlBox = false;  // the title bar's system menu and close button
     bool centred = true;
+    bool showInTaskbar = true;
+    int defaultButton = -1;  // pressed by Enter unless another button has the focus
+    int cancelButton = -1;   // pressed by Esc
     std::vector<ControlSpec> controls;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tray/form1.h"
 
+#include "about/frmabout.h"
 #include "settings/setting.h"
 #include "store/entrystore.h"
 #include "tray/traycode.h"
@@ -86,13 +87,25 @@ void Form1::menusettings_Click() {
     setting_->show();
 }
 
+void Form1::menuabout_Click() {
+    if (!about_ || !about_->loaded()) {
+        about_ = std::make_unique<FrmAbout>(services_, [this] { lifetime_.unloaded(); });
+        lifetime_.loaded();
+    }
+    about_->show();
+}
+
+FrmAbout* Form1::about() const {
+    return about_ && about_->loaded() ? about_.get() : nullptr;
+}
+
 void Form1::menuexit_Click() {
     services_.tray.remove(record_);
     if (setting_) {
         setting_.reset();  // unsaved changes go with it
         lifetime_.unloaded();
     }
-    lifetime_.unloaded();
+    lifetime_.unloaded();  // the About window, if open, keeps the process alive
 }
 
 }  // namespace orvanto

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/programstarter.h"
+#include "platform/registry.h"
 #include "platform/settingsstore.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"
@@ -19,6 +20,7 @@
 namespace orvanto {
 
 class Setting;
+class FrmAbout;
 
 // What the main window needs from the platform.
 struct Services {
@@ -27,6 +29,8 @@ struct Services {
     platform::SettingsStore& store;
     platform::ProgramStarter& starter;
     const platform::Text& text;
+    platform::Registry& registry;
+    const platform::FileTest& files;
 };
 
 // The hidden main window: it owns the tray icon, the popup menu `menupop` with its launch slots
@@ -58,7 +62,7 @@ public:
     void item1_Click(std::size_t index);
 
     void menusettings_Click();
-    void menuabout_Click() {}
+    void menuabout_Click();
     void menuexit_Click();
 
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
@@ -66,6 +70,8 @@ public:
     const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }
     // The settings window, once "Settings" has loaded it.
     Setting* setting() const { return setting_.get(); }
+    // The About window, while it is loaded.
+    FrmAbout* about() const;
     const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
     Lifetime& lifetime() { return lifetime_; }
@@ -83,6 +89,7 @@ private:
     std::vector<std::string> rebuiltNames_;
     NotifyIconRecord record_{};
     std::unique_ptr<Setting> setting_;
+    std::unique_ptr<FrmAbout> about_;
 };
 
 }  // namespace orvanto

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/programstarter.h"
+#include "platform/registry.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 
@@ -155,6 +156,22 @@ public:
     };
     std::vector<Start> started;
     bool fails = false;
+};
+
+// A machine without a registry or files, for tests that need neither.
+class NoRegistry final : public platform::Registry {
+public:
+    bool open(Root, const std::string&, Key&) override { return false; }
+    bool query(Key, const std::string&, std::uint32_t&, std::vector<std::uint8_t>&,
+               std::uint32_t&) override {
+        return false;
+    }
+    void close(Key) override {}
+};
+
+class NoFiles final : public platform::FileTest {
+public:
+    bool isNormalFile(const std::string&) const override { return false; }
 };
 
 }  // namespace orvanto::test

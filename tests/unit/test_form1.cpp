@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "about/frmabout.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"
@@ -46,7 +47,9 @@ protected:
     test::FakeTray tray;
     test::MemoryStore settings{text};
     test::FakeStarter starter;
-    Form1 form{{toolkit, tray, settings, starter, text}};
+    test::NoRegistry registry;
+    test::NoFiles files;
+    Form1 form{{toolkit, tray, settings, starter, text, registry, files}};
 };
 
 TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
@@ -159,14 +162,27 @@ TEST_F(Form1Test, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
 
 TEST_F(Form1Test, ExitRemovesTheSameIconAndEndsWhenNoWindowIsLoaded) {
     form.Form_Load();
-    pick(Form1::kMenuSettings);
-    pick(Form1::kMenuAbout);
-    EXPECT_EQ(toolkit.ended, 0);
     pick(Form1::kMenuExit);
     ASSERT_EQ(tray.removed.size(), 1u);
     EXPECT_EQ(tray.removed.front(), tray.added.front());
     EXPECT_FALSE(tray.present);
     EXPECT_EQ(toolkit.ended, 1);
+}
+
+TEST_F(Form1Test, AnOpenAboutWindowOutlivesExitUntilItsOk) {
+    form.Form_Load();
+    pick(Form1::kMenuSettings);
+    pick(Form1::kMenuAbout);
+    pick(Form1::kMenuExit);
+    EXPECT_FALSE(tray.present) << "the icon goes at once";
+    EXPECT_EQ(form.setting(), nullptr) << "Exit unloads the settings window";
+    ASSERT_NE(form.about(), nullptr) << "but not the About window";
+    EXPECT_EQ(toolkit.ended, 0);
+    auto& about = *static_cast<test::FakeWindow*>(form.about()->window());
+    EXPECT_TRUE(about.visible);
+    about.click(FrmAbout::cmdOK);
+    EXPECT_FALSE(about.visible);
+    EXPECT_EQ(toolkit.ended, 1) << "the process ends with the last window";
 }
 
 }  // namespace

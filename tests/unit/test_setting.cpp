@@ -63,7 +63,9 @@ protected:
     test::FakeTray tray;
     test::MemoryStore settings{text};
     test::FakeStarter starter;
-    Form1 form{{toolkit, tray, settings, starter, text}};
+    test::NoRegistry registry;
+    test::NoFiles files;
+    Form1 form{{toolkit, tray, settings, starter, text, registry, files}};
     bool loaded = false;
 };
 

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtwindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,21 +20,50 @@ namespace {
 
 using platform::ControlKind;
 
-// Refuses the window manager's close: a window without a control box is dismissed by its own
-// buttons only.
-class KeepOpen final : public QObject {
+// The window's keys and its close: Esc presses the cancel button; Enter presses the button that
+// has the focus, else the default button; and a window without a control box refuses the window
+// manager's close, since its own buttons dismiss it.
+class WindowKeys final : public QObject {
 public:
-    using QObject::QObject;
+    WindowKeys(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton,
+               bool keepOpen)
+        : QObject(window),
+          defaultButton_(defaultButton),
+          cancelButton_(cancelButton),
+          keepOpen_(keepOpen) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close) {
+        if (event->type() == QEvent::Close && keepOpen_) {
             event->ignore();
             return true;
         }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            QPushButton* pressed = nullptr;
+            if (key == Qt::Key_Escape) {
+                pressed = cancelButton_;
+            } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                pressed = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                if (pressed == nullptr) pressed = defaultButton_;
+            }
+            if (pressed != nullptr && pressed->isEnabled()) {
+                pressed->click();
+                return true;
+            }
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    QPushButton* defaultButton_;
+    QPushButton* cancelButton_;
+    bool keepOpen_;
 };
+
+QColor colour(std::uint32_t rgb) {
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 // Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
 int pixels(int twips, double dpi) {
@@ -68,11 +99,9 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
-    Qt::WindowFlags flags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint;
-    if (!spec.controlBox) {
-        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        window_->installEventFilter(new KeepOpen(window_.get()));
-    }
+    Qt::WindowFlags flags =
+        (spec.showInTaskbar ? Qt::Window : Qt::Tool) | Qt::MSWindowsFixedSizeDialogHint;
+    if (!spec.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     window_->setWindowFlags(flags);
     window_->setWindowTitle(QString::fromStdString(spec.caption));
     window_->setFixedSize(pixels(spec.clientWidth, dpi), pixels(spec.clientHeight, dpi));
@@ -121,14 +150,21 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
                 break;
             case ControlKind::Label: {
                 auto* label = new QLabel(text, parent);
-                label->setAlignment(alignment(c.align));
+                label->setAlignment(alignment(c.align) | Qt::AlignTop);
                 label->setTextFormat(Qt::PlainText);
+                label->setWordWrap(!c.autoSize);
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, colour(c.colour));
+                label->setPalette(palette);
                 widget = label;
                 break;
             }
             case ControlKind::Line: {
-                auto* line = new QFrame(parent);
-                line->setFrameShape(QFrame::HLine);
+                auto* line = new QWidget(parent);
+                QPalette palette = line->palette();
+                palette.setColor(QPalette::Window, colour(c.colour));
+                line->setPalette(palette);
+                line->setAutoFillBackground(true);
                 widget = line;
                 break;
             }
@@ -137,12 +173,21 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
         widget->setFont(fontFor(c.font, window_->font()));
         widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
                             pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
+        if (c.kind == ControlKind::Line) widget->resize(widget->width(), c.lineWidth);
         if (c.autoSize) widget->adjustSize();
-        if (c.kind == ControlKind::Label || c.kind == ControlKind::Frame) {
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::Frame ||
+            c.kind == ControlKind::Line) {
             widget->setFocusPolicy(Qt::NoFocus);
         }
         controls_[i] = widget;
     }
+    auto button = [this](int index) {
+        return index >= 0
+                   ? qobject_cast<QPushButton*>(controls_.at(static_cast<std::size_t>(index)))
+                   : nullptr;
+    };
+    window_->installEventFilter(new WindowKeys(window_.get(), button(spec.defaultButton),
+                                               button(spec.cancelButton), !spec.controlBox));
     // Tab order as laid out.
     std::vector<const platform::ControlSpec*> tabs;
     for (const auto& c : spec.controls) tabs.push_back(&c);

@@ -11,7 +11,7 @@ Window::~Window() {
 }
 
 bool Window::create(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle,
-                    HICON icon) {
+                    HICON icon, HWND owner) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -26,8 +26,7 @@ bool Window::create(const wchar_t* className, const wchar_t* caption, DWORD styl
         if (RegisterClassExW(&windowClass) == 0) return false;
     }
     return CreateWindowExW(exStyle, className, caption, style, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                           this) != nullptr;
+                           CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, instance, this) != nullptr;
 }
 
 LRESULT Window::handle(UINT message, WPARAM wParam, LPARAM lParam) {

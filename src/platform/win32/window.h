@@ -19,7 +19,7 @@ public:
 protected:
     // Registers `className` once and creates the window. Returns false when it could not.
     bool create(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle,
-                HICON icon);
+                HICON icon, HWND owner = nullptr);
 
     // One message; the default leaves it to DefWindowProcW.
     virtual LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);

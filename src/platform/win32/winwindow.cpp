@@ -18,8 +18,11 @@ const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl)
-    : onControl_(std::move(onControl)) {
+WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl,
+                     HWND owner)
+    : onControl_(std::move(onControl)),
+      defaultButton_(spec.defaultButton),
+      cancelButton_(spec.cancelButton) {
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
@@ -27,7 +30,9 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
 
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (spec.controlBox ? WS_SYSMENU : 0);
-    create(L"OrvantoWindow", widen(spec.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr);
+    // An owned window stays off the taskbar.
+    create(L"OrvantoWindow", widen(spec.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+           spec.showInTaskbar ? nullptr : owner);
     RECT frame{0, 0, px(spec.clientWidth), px(spec.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
     SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -48,6 +53,8 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
         return spec.controls[a].tabIndex < spec.controls[b].tabIndex;
     });
     controls_.resize(spec.controls.size(), nullptr);
+    colours_.resize(spec.controls.size(), 0);
+    brushes_.resize(spec.controls.size(), nullptr);
     for (std::size_t i : order) {
         const auto& c = spec.controls[i];
         int left = c.rect.left;
@@ -67,7 +74,9 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
                 break;
             case ControlKind::Button:
                 windowClass = L"BUTTON";
-                controlStyle |= WS_TABSTOP | BS_PUSHBUTTON;
+                controlStyle |=
+                    WS_TABSTOP |
+                    (static_cast<int>(i) == spec.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
                 break;
             case ControlKind::TextBox:
                 windowClass = L"EDIT";
@@ -79,6 +88,7 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
                 controlStyle |= BS_GROUPBOX;
                 break;
             case ControlKind::Label:
+                controlStyle |= SS_NOPREFIX;  // an "&" shows as typed
                 controlStyle |= c.align == platform::Align::Centre  ? SS_CENTER
                                 : c.align == platform::Align::Right ? SS_RIGHT
                                                                     : SS_LEFT;
@@ -87,8 +97,9 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
                 controlStyle |= SS_ETCHEDHORZ;
                 break;
         }
+        const int height = c.kind == ControlKind::Line ? c.lineWidth : px(c.rect.height);
         HWND child = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle,
-                                     px(left), px(top), px(c.rect.width), px(c.rect.height), hwnd(),
+                                     px(left), px(top), px(c.rect.width), height, hwnd(),
                                      reinterpret_cast<HMENU>(kFirstId + i),
                                      GetModuleHandleW(nullptr), nullptr);
         HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
@@ -104,6 +115,9 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
             SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
         }
         controls_[i] = child;
+        // 0xRRGGBB to a COLORREF, 0x00BBGGRR.
+        colours_[i] = RGB((c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF);
+        if (c.kind == ControlKind::Line) brushes_[i] = CreateSolidBrush(colours_[i]);
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -117,6 +131,14 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
 WinWindow::~WinWindow() {
     if (hwnd() != nullptr) DestroyWindow(hwnd());
     for (auto& [spec, handle] : fonts_) DeleteObject(handle);
+    for (HBRUSH brush : brushes_) {
+        if (brush != nullptr) DeleteObject(brush);
+    }
+}
+
+int WinWindow::indexOf(HWND control) const {
+    const auto at = std::find(controls_.begin(), controls_.end(), control);
+    return at == controls_.end() ? -1 : static_cast<int>(at - controls_.begin());
 }
 
 HFONT WinWindow::font(const platform::Font& wanted) {
@@ -134,6 +156,34 @@ HFONT WinWindow::font(const platform::Font& wanted) {
 }
 
 LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CTLCOLORSTATIC) {
+        const int index = indexOf(reinterpret_cast<HWND>(lParam));
+        if (index >= 0) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, colours_[static_cast<std::size_t>(index)]);
+            SetBkMode(dc, TRANSPARENT);
+            HBRUSH fill = brushes_[static_cast<std::size_t>(index)];
+            return reinterpret_cast<LRESULT>(fill != nullptr ? fill
+                                                             : GetSysColorBrush(COLOR_BTNFACE));
+        }
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
+        lParam == 0) {
+        // Enter and Esc, as the dialog manager reports them: Enter presses the focused button,
+        // else the default one; Esc the cancel button.
+        int pressed = LOWORD(wParam) == IDCANCEL ? cancelButton_ : defaultButton_;
+        if (LOWORD(wParam) == IDOK) {
+            const int focused = indexOf(GetFocus());
+            wchar_t name[16] = {};
+            if (focused >= 0 && GetClassNameW(GetFocus(), name, 16) &&
+                lstrcmpiW(name, L"Button") == 0 &&
+                (GetWindowLongW(GetFocus(), GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
+                pressed = focused;
+            }
+        }
+        if (pressed >= 0 && IsWindowEnabled(control(pressed))) onControl_(pressed);
+        return 0;
+    }
     if (message == WM_COMMAND) {
         const int index = static_cast<int>(LOWORD(wParam)) - kFirstId;
         const UINT code = HIWORD(wParam);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/win32/window.h"
@@ -12,7 +13,8 @@ namespace orvanto::win32 {
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
-    WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl);
+    // A window off the taskbar is owned by `owner`, which must outlive it.
+    WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl, HWND owner);
     ~WinWindow() override;
 
     void show() override;
@@ -36,8 +38,14 @@ protected:
 private:
     HFONT font(const platform::Font& font);
 
+    int indexOf(HWND control) const;
+
     platform::ControlHandler onControl_;
     std::vector<HWND> controls_;
+    std::vector<std::uint32_t> colours_;
+    std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
+    int defaultButton_ = -1;
+    int cancelButton_ = -1;
     std::vector<std::pair<platform::Font, HFONT>> fonts_;
     int dpi_ = 96;
 };

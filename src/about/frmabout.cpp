@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "about/frmabout.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "tray/form1.h"
+
+// Who made this build: packagers set these at configure time.
+#ifndef ORVANTO_MAKER
+#define ORVANTO_MAKER "the Orvanto developers"
+#endif
+#ifndef ORVANTO_CONTACT_EMAIL
+#define ORVANTO_CONTACT_EMAIL "orvanto@example.org"
+#endif
+#ifndef ORVANTO_WEB_ADDRESS
+#define ORVANTO_WEB_ADDRESS "https://example.org/orvanto"
+#endif
+
+namespace orvanto {
+
+namespace {
+
+using platform::Align;
+using platform::ControlKind;
+using platform::Font;
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kDarkRed = 0xC00000;
+constexpr std::uint32_t kBlue = 0x0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+constexpr const char* kDescription =
+    "This application is useful for those people, who have to open some programs frequently , "
+    "over and over again. But they find it very time consuming to go through the Start Menu "
+    "every time. With this application, they can just open the Programs with a click of a "
+    "Mouse, any number of times.";
+constexpr const char* kDisclaimer =
+    "Orvanto is provided as it is, without warranty of any kind. Use it at your own risk.";
+
+}  // namespace
+
+platform::WindowSpec FrmAbout::layout() {
+    platform::WindowSpec spec;
+    spec.caption = "About Orvanto";
+    spec.clientWidth = 5955;
+    spec.clientHeight = 3810;
+    spec.controlBox = false;
+    spec.centred = true;
+    spec.showInTaskbar = false;
+    spec.defaultButton = cmdOK;
+    spec.cancelButton = cmdOK;
+    spec.controls.resize(kControlCount);
+    auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
+                       std::string text, Font font, std::uint32_t colour,
+                       Align align = Align::Left) {
+        auto& c = spec.controls[id];
+        c.name = name;
+        c.kind = kind;
+        c.rect = rect;
+        c.text = std::move(text);
+        c.font = std::move(font);
+        c.colour = colour;
+        c.align = align;
+        c.tabIndex = 2 + id;  // the labels and the line after the two buttons
+        return &c;
+    };
+    const Font bold825{"MS Sans Serif", 8.25, true};
+    control(lblTitle, "lblTitle", ControlKind::Label, {330, 240, 5085, 480},
+            std::string("Orvanto  - By ") + ORVANTO_MAKER, {"Comic Sans MS", 12, true}, kDarkRed,
+            Align::Centre);
+    control(lblVersion, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225}, "Version 1.0",
+            bold825, kBlack);
+    control(lblDescription, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
+            kDescription, {}, kBlack);
+    control(Line1_0, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)
+        ->lineWidth = 2;
+    control(lblDisclaimer, "lblDisclaimer", ControlKind::Label, {255, 2505, 4110, 465}, kDisclaimer,
+            {}, kBlack);
+    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, kBlack)
+        ->tabIndex = 0;
+    control(Label1, "Label1", ControlKind::Label, {240, 3120, 4215, 255},
+            std::string("Contact me at ") + ORVANTO_CONTACT_EMAIL, bold825, kBlue, Align::Centre);
+    control(cmdSysInfo, "cmdSysInfo", ControlKind::Button, {4620, 3195, 1245, 345},
+            "&System Info...", {}, kBlack)
+        ->tabIndex = 1;
+    control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, ORVANTO_WEB_ADDRESS,
+            bold825, kBlue, Align::Centre);
+    return spec;
+}
+
+FrmAbout::FrmAbout(Services services, std::function<void()> onUnload)
+    : toolkit_(services.toolkit),
+      starter_(services.starter),
+      registry_(services.registry),
+      files_(services.files),
+      onUnload_(std::move(onUnload)) {}
+
+FrmAbout::~FrmAbout() = default;
+
+void FrmAbout::show() {
+    if (!window_) {
+        window_ = toolkit_.createWindow(layout(), [this](int control) {
+            if (control == cmdOK) cmdOK_Click();
+            if (control == cmdSysInfo) cmdSysInfo_Click();
+        });
+    }
+    window_->show();
+    window_->setFocus(cmdOK);
+}
+
+void FrmAbout::cmdOK_Click() {
+    // Unloaded: hidden now and made anew next time; the object goes when its owner drops it.
+    window_->hide();
+    loaded_ = false;
+    onUnload_();
+}
+
+bool FrmAbout::GetKeyValue(platform::Registry::Root KeyRoot, const std::string& KeyName,
+                           const std::string& SubKeyRef, std::string& KeyVal) {
+    platform::Registry::Key key = 0;
+    // Read access only: the rights to change machine-wide keys are refused to most users.
+    if (!registry_.open(KeyRoot, KeyName, key)) {
+        KeyVal.clear();
+        return false;
+    }
+    std::vector<std::uint8_t> data(1024, 0);
+    std::uint32_t type = 0;
+    std::uint32_t size = 1024;
+    if (!registry_.query(key, SubKeyRef, type, data, size)) {
+        KeyVal.clear();
+        registry_.close(key);
+        return false;
+    }
+    if (size == 0) {
+        registry_.close(key);
+        throw std::runtime_error("the value " + SubKeyRef + " is empty");
+    }
+    data.resize(size);
+    if (type == platform::Registry::kDword && size >= 4) {
+        // The four data bytes, least significant first; their final NUL is part of the number.
+        const std::uint32_t value = data[0] | data[1] << 8 | data[2] << 16 |
+                                    static_cast<std::uint32_t>(data[3]) << 24;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
+        KeyVal = hex;
+    } else if (type == platform::Registry::kString) {
+        if (data.back() == 0) {
+            data.pop_back();
+        }
+        KeyVal.assign(data.begin(), data.end());
+    }
+    registry_.close(key);
+    return true;
+}
+
+void FrmAbout::StartSysInfo() {
+    using platform::Registry;
+    try {
+        std::string path;
+        if (GetKeyValue(Registry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
+                        "PATH", path)) {
+            starter_.start(path, platform::ShowState::NormalFocus);
+            return;
+        }
+        if (GetKeyValue(Registry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools Location",
+                        "MSINFO", path) &&
+            files_.isNormalFile(path + "\\MSINFO32.EXE")) {
+            starter_.start(path + "\\MSINFO32.EXE", platform::ShowState::NormalFocus);
+            return;
+        }
+    } catch (const std::exception&) {
+        // every failure ends in the one box below
+    }
+    toolkit_.messageBox(kUnavailable, "", platform::MessageStyle::OkOnly);
+}
+
+}  // namespace orvanto

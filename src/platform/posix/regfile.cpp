@@ -1,0 +1,283 @@
+// SPDX-License-Identifier: MIT
+#include "platform/posix/regfile.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace orvanto::posix {
+
+namespace {
+
+constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16LE bytes to UTF-8; unpaired surrogates become U+FFFD.
+std::string fromUtf16(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        char32_t unit = static_cast<unsigned char>(bytes[i]) |
+                        static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
+            const char32_t low = static_cast<unsigned char>(bytes[i + 2]) |
+                                 static_cast<char32_t>(static_cast<unsigned char>(bytes[i + 3]))
+                                     << 8;
+            if (low >= 0xDC00 && low < 0xE000) {
+                unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            } else {
+                unit = 0xFFFD;
+            }
+        } else if (unit >= 0xD800 && unit < 0xE000) {
+            unit = 0xFFFD;
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A quoted string at the start of `text`, with \\ and \" unescaped; moves `text` past it.
+std::optional<std::string> quoted(std::string_view& text) {
+    if (text.empty() || text.front() != '"') return std::nullopt;
+    std::string out;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            out += text[++i];
+        } else if (text[i] == '"') {
+            text.remove_prefix(i + 1);
+            return out;
+        } else {
+            out += text[i];
+        }
+    }
+    return std::nullopt;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
+    std::vector<std::uint8_t> bytes;
+    text = trim(text);
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const auto item = trim(text.substr(0, comma));
+        if (item.size() != 2 || hexDigit(item[0]) < 0 || hexDigit(item[1]) < 0) return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(hexDigit(item[0]) * 16 + hexDigit(item[1])));
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+        if (trim(text).empty()) return std::nullopt;  // a trailing comma
+    }
+    return bytes;
+}
+
+}  // namespace
+
+RegFileRegistry::RegFileRegistry(std::filesystem::path file, const platform::Text& text)
+    : file_(std::move(file)), text_(text) {}
+
+std::filesystem::path RegFileRegistry::defaultPath() {
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
+    std::stringstream folders(list);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty() || folder.front() != '/') continue;
+        auto candidate = std::filesystem::path(folder) / "Orvanto" / "machine.reg";
+        std::error_code ignored;
+        if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
+    }
+    return {};
+}
+
+void RegFileRegistry::load() {
+    if (loaded_) return;
+    loaded_ = true;
+    if (file_.empty()) return;
+    std::ifstream in(file_, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    parse(content.str());
+}
+
+bool RegFileRegistry::parse(std::string_view raw) {
+    keys_.clear();
+    std::string decoded;
+    if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
+        static_cast<unsigned char>(raw[1]) == 0xFE) {
+        decoded = fromUtf16(raw.substr(2));
+    } else {
+        decoded = raw.substr(raw.size() >= 3 && raw.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+    }
+    // Lines, with a final backslash joining the next one (long hex values wrap so).
+    std::vector<std::string> lines;
+    std::string pending;
+    std::stringstream stream(decoded);
+    for (std::string line; std::getline(stream, line);) {
+        auto text = trim(line);
+        if (!text.empty() && text.back() == '\\') {
+            text.remove_suffix(1);
+            pending += text;
+            continue;
+        }
+        lines.push_back(pending + std::string(text));
+        pending.clear();
+    }
+    std::size_t first = 0;
+    while (first < lines.size() && lines[first].empty()) ++first;
+    if (first == lines.size()) return false;
+    const bool unicode = lines[first] == "Windows Registry Editor Version 5.00";
+    if (!unicode && lines[first] != "REGEDIT4") return false;
+
+    std::vector<std::pair<std::string, std::map<std::string, Value>>> keys;
+    std::map<std::string, Value>* current = nullptr;
+    bool skipping = false;  // inside a [-key] that deletes
+    auto fail = [this] {
+        keys_.clear();
+        return false;
+    };
+    for (std::size_t i = first + 1; i < lines.size(); ++i) {
+        std::string_view line = lines[i];
+        if (line.empty() || line.front() == ';') continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') return fail();
+            auto path = line.substr(1, line.size() - 2);
+            skipping = !path.empty() && path.front() == '-';
+            current = nullptr;
+            if (!skipping) {
+                const auto folded = text_.foldCase(trim(path));
+                for (auto& [known, values] : keys) {
+                    if (known == folded) current = &values;  // the same key again: one key
+                }
+                if (current == nullptr) {
+                    keys.emplace_back(folded, std::map<std::string, Value>{});
+                    current = &keys.back().second;
+                }
+            }
+            continue;
+        }
+        std::optional<std::string> name;
+        if (line.front() == '@') {
+            name = "";
+            line.remove_prefix(1);
+        } else {
+            name = quoted(line);
+        }
+        line = trim(line);
+        if (!name || line.empty() || line.front() != '=') return fail();
+        line = trim(line.substr(1));
+        if (skipping) continue;
+        if (current == nullptr) return fail();
+        if (line == "-") continue;  // deletes the value
+        Value value;
+        if (line.front() == '"') {
+            auto text = quoted(line);
+            if (!text || !trim(line).empty()) return fail();
+            value.type = kString;
+            value.data.assign(text->begin(), text->end());
+            value.data.push_back(0);
+        } else if (line.substr(0, 6) == "dword:") {
+            const auto digits = line.substr(6);
+            if (digits.size() != 8) return fail();
+            std::uint32_t number = 0;
+            for (char c : digits) {
+                if (hexDigit(c) < 0) return fail();
+                number = number * 16 + static_cast<std::uint32_t>(hexDigit(c));
+            }
+            value.type = kDword;
+            for (int b = 0; b < 4; ++b)
+                value.data.push_back(static_cast<std::uint8_t>(number >> (8 * b)));
+        } else if (line.substr(0, 3) == "hex") {
+            line.remove_prefix(3);
+            value.type = 3;  // REG_BINARY
+            if (!line.empty() && line.front() == '(') {
+                const auto close = line.find(')');
+                if (close == std::string_view::npos || close == 1) return fail();
+                value.type = 0;
+                for (char c : line.substr(1, close - 1)) {
+                    if (hexDigit(c) < 0) return fail();
+                    value.type = value.type * 16 + static_cast<std::uint32_t>(hexDigit(c));
+                }
+                line.remove_prefix(close + 1);
+            }
+            if (line.empty() || line.front() != ':') return fail();
+            auto bytes = hexBytes(line.substr(1));
+            if (!bytes) return fail();
+            value.data = std::move(*bytes);
+            if (value.type == kString && unicode) {  // UTF-16 there; UTF-8 here
+                const std::string text = fromUtf16(std::string_view(
+                    reinterpret_cast<const char*>(value.data.data()), value.data.size()));
+                value.data.assign(text.begin(), text.end());
+            }
+        } else {
+            return fail();
+        }
+        (*current)[text_.foldCase(*name)] = std::move(value);
+    }
+    keys_ = std::move(keys);
+    return true;
+}
+
+bool RegFileRegistry::open(Root, const std::string& keyName, Key& key) {
+    load();
+    const std::string wanted = text_.foldCase(std::string(kLocalMachine) + "\\" + keyName);
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        if (keys_[i].first == wanted) {
+            key = i + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RegFileRegistry::query(Key key, const std::string& valueName, std::uint32_t& type,
+                            std::vector<std::uint8_t>& data, std::uint32_t& size) {
+    if (key == 0 || key > keys_.size()) return false;
+    const auto& values = keys_[key - 1].second;
+    const auto found = values.find(text_.foldCase(valueName));
+    if (found == values.end() || found->second.data.size() > data.size()) return false;
+    type = found->second.type;
+    size = static_cast<std::uint32_t>(found->second.data.size());
+    std::copy(found->second.data.begin(), found->second.data.end(), data.begin());
+    return true;
+}
+
+bool PosixFileTest::isNormalFile(const std::string& path) const {
+    struct stat info {};
+    const auto name = std::filesystem::path(path).filename().string();
+    return !name.empty() && name.front() != '.' && ::stat(path.c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
+}
+
+}  // namespace orvanto::posix

@@ -1,0 +1,260 @@
+// SPDX-License-Identifier: MIT
+// "System Info..." against the real registry seam, file test and program starter: on Linux a
+// ".reg" file in a temporary folder, on Windows the machine-wide registry itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "about/frmabout.h"
+#include "support/fakeplatform.h"
+#include "support/memorystore.h"
+#include "support/platformtext.h"
+#include "support/record.h"
+#include "tray/form1.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/winregistry.h"
+#include "platform/win32/winstarter.h"
+#else
+#include "platform/posix/posixstarter.h"
+#include "platform/posix/regfile.h"
+#endif
+
+namespace orvanto {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::MessageStyle;
+using platform::Registry;
+
+constexpr const char* kMsinfo = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+constexpr const char* kLocation = "SOFTWARE\\Microsoft\\Shared Tools Location";
+
+// A value to put under HKEY_LOCAL_MACHINE: its key, name, type and bytes.
+struct MachineValue {
+    std::string key;
+    std::string name;
+    std::uint32_t type;
+    std::vector<std::uint8_t> data;
+};
+
+MachineValue textValue(const std::string& key, const std::string& name, const std::string& value) {
+    std::vector<std::uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return {key, name, Registry::kString, bytes};
+}
+
+#ifdef _WIN32
+using PlatformStarter = win32::WinStarter;
+
+// The machine-wide registry of the test prefix.
+class Machine {
+public:
+    Machine() { clear(); }
+    ~Machine() { clear(); }
+    // Exactly these values under the two keys, nothing left from before.
+    void set(const std::vector<MachineValue>& values) {
+        clear();
+        for (const auto& v : values) {
+            HKEY key = nullptr;
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, v.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                            nullptr, &key, nullptr);
+            RegSetValueExA(key, v.name.c_str(), 0, v.type, v.data.empty() ? nullptr : v.data.data(),
+                           static_cast<DWORD>(v.data.size()));
+            RegCloseKey(key);
+        }
+    }
+    Registry& registry() { return registry_; }
+    static std::string separator() { return "\\"; }
+
+private:
+    static void clear() {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kMsinfo);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kMsinfo);
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kLocation);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLocation);
+    }
+    win32::WinRegistry registry_;
+};
+#else
+using PlatformStarter = posix::PosixStarter;
+
+// A ".reg" file standing in for the machine-wide registry.
+class Machine {
+public:
+    Machine() : file_(fs::temp_directory_path() / ("orvanto-machine-" + std::to_string(::getpid()) + ".reg")) {}
+    ~Machine() { fs::remove(file_); }
+    void set(const std::vector<MachineValue>& values) {
+        std::ofstream out(file_);
+        out << "Windows Registry Editor Version 5.00\n";
+        for (const auto& v : values) {
+            out << "\n[HKEY_LOCAL_MACHINE\\" << v.key << "]\n\"" << v.name << "\"=";
+            if (v.type == Registry::kString && !v.data.empty()) {
+                std::string value(v.data.begin(), v.data.end() - 1);
+                out << '"';
+                for (char c : value) out << (c == '\\' || c == '"' ? "\\" : "") << c;
+                out << "\"\n";
+            } else if (v.type == Registry::kDword) {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v.data[3], v.data[2], v.data[1], v.data[0]);
+                out << "dword:" << hex << "\n";
+            } else {
+                out << "hex(" << v.type << "):";
+                for (std::size_t i = 0; i < v.data.size(); ++i) {
+                    char hex[4];
+                    std::snprintf(hex, sizeof hex, "%02x", v.data[i]);
+                    out << (i ? "," : "") << hex;
+                }
+                out << "\n";
+            }
+        }
+        out.close();
+        registry_ = std::make_unique<posix::RegFileRegistry>(file_, text_);
+    }
+    Registry& registry() {
+        if (!registry_) set({});
+        return *registry_;
+    }
+    static std::string separator() { return "\\"; }
+
+private:
+    fs::path file_;
+    test::PlatformText text_;
+    std::unique_ptr<posix::RegFileRegistry> registry_;
+};
+#endif
+
+class AboutTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("orvanto-about-" + std::to_string(counter++));
+        fs::create_directories(folder / "empty");
+        record = folder / "record";
+#ifdef _WIN32
+        SetEnvironmentVariableW(L"ORVANTO_RECORD", record.wstring().c_str());
+#else
+        ::setenv("ORVANTO_RECORD", record.c_str(), 1);
+#endif
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    FrmAbout about() {
+        return FrmAbout({toolkit, tray, settings, starter, text, machine.registry(), files}, [] {});
+    }
+    // A copy of the helper at `where` + "\MSINFO32.EXE", as the second key's rule builds the
+    // name. On Linux that is a file beside `where`, its name ending in "\MSINFO32.EXE".
+    std::string installTool(const std::string& where) {
+        const std::string tool = where + "\\MSINFO32.EXE";
+        fs::copy_file(ORVANTO_HELPER, tool, fs::copy_options::overwrite_existing);
+        return tool;
+    }
+
+    static inline int counter = 0;
+    test::PlatformText text;
+    test::FakeToolkit toolkit;
+    test::FakeTray tray;
+    test::MemoryStore settings{text};
+    PlatformStarter starter;
+    test::PlatformFileTest files;
+    Machine machine;
+    fs::path folder;
+    fs::path record;
+};
+
+TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<MachineValue>()> values;
+        bool starts;
+    };
+    const std::string helper = ORVANTO_HELPER;
+    const Case cases[] = {
+        {"the first key, started as it is",
+         [&] { return std::vector{textValue(kMsinfo, "PATH", "\"" + helper + "\" sysinfo")}; }, true},
+        {"the first key naming a missing program",
+         [&] { return std::vector{textValue(kMsinfo, "PATH", (folder / "missing.exe").string())}; },
+         false},
+        {"only the second key, without the tool",
+         [&] { return std::vector{textValue(kLocation, "MSINFO", (folder / "empty").string())}; },
+         false},
+        {"only the second key, with the tool",
+         [&] {
+             const auto tools = folder / "tools";
+             fs::create_directories(tools);
+             installTool(tools.string());
+             return std::vector{textValue(kLocation, "MSINFO", tools.string())};
+         },
+         true},
+        {"only the second key, the tool hidden",
+         [&] {
+             const auto hidden = folder / ".hidden";
+             fs::create_directories(hidden);
+             const auto tool = installTool(hidden.string());
+#ifdef _WIN32
+             SetFileAttributesA(tool.c_str(), FILE_ATTRIBUTE_HIDDEN);
+#endif
+             return std::vector{textValue(kLocation, "MSINFO", hidden.string())};
+         },
+         false},
+        {"neither key", [] { return std::vector<MachineValue>{}; }, false},
+        {"a DWORD where the path should be",
+         [] { return std::vector{MachineValue{kMsinfo, "PATH", Registry::kDword, {0x2a, 0, 0, 0}}}; },
+         false},
+        {"a value of size 0",
+         [] { return std::vector{MachineValue{kMsinfo, "PATH", Registry::kString, {}}}; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toolkit.boxes.clear();
+        fs::remove(record);
+        machine.set(c.values());
+        about().StartSysInfo();
+        if (c.starts) {
+            const auto got = test::waitForRecord(record);
+            EXPECT_FALSE(got.args.empty()) << "the tool did not start";
+            EXPECT_TRUE(toolkit.boxes.empty());
+#ifdef _WIN32
+            EXPECT_EQ(got.facts.at("show"), "1") << "a normal window with the focus";
+#endif
+        } else {
+            ASSERT_EQ(toolkit.boxes.size(), 1u);
+            EXPECT_EQ(toolkit.boxes[0].text, FrmAbout::kUnavailable);
+            EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
+            EXPECT_EQ(toolkit.boxes[0].style, MessageStyle::OkOnly);
+        }
+    }
+}
+
+TEST_F(AboutTest, GetKeyValueReadsTextAndDwordsAndLeavesOtherTypes) {
+    machine.set({textValue(kMsinfo, "Text", "C:\\Tools\\info.exe"),
+                 MachineValue{kMsinfo, "Number", Registry::kDword, {0x2a, 0x01, 0, 0}},
+                 MachineValue{kMsinfo, "Binary", 3, {1, 2, 3}}});
+    auto window = about();
+    struct Case {
+        const char* key;
+        const char* name;
+        bool found;
+        std::string value;
+    };
+    const Case cases[] = {
+        {kMsinfo, "text", true, "C:\\Tools\\info.exe"},  // names ignore case
+        {kMsinfo, "Number", true, "12A"},
+        {kMsinfo, "Binary", true, "as passed"},
+        {kMsinfo, "Missing", false, ""},
+        {"SOFTWARE\\Nowhere", "Text", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string value = "as passed";
+        EXPECT_EQ(window.GetKeyValue(Registry::Root::LocalMachine, c.key, c.name, value), c.found)
+            << c.name;
+        EXPECT_EQ(value, c.value) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace orvanto
