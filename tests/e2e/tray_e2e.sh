@@ -34,8 +34,14 @@ Missing=/no/such/program --flag
 Notes=$document
 INI
 
+# The machine-wide registry that "System Info..." reads: its tool is the window program.
+mkdir -p "$out/xdg/Orvanto"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n"PATH"="%s"\n' \
+    "$windowprogram" > "$out/xdg/Orvanto/machine.reg"
+
 record=$out/record
-export XDG_CONFIG_HOME=$out/config DBUS_SESSION_BUS_ADDRESS=disabled: ORVANTO_RECORD=$record
+export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg DBUS_SESSION_BUS_ADDRESS=disabled:
+export ORVANTO_RECORD=$record
 cd "$out"
 "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
 
@@ -60,7 +66,9 @@ menu_open() {
     local w
     for w in $(xdotool search --classname '^orvanto$'); do
         [ "$w" = "$icon" ] && continue
-        xwininfo -id "$w" | grep -q 'IsViewable' && return 0
+        # a popup menu: mapped, and placed by no window manager
+        xwininfo -id "$w" | grep -q 'IsViewable' &&
+            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
     done
     return 1
 }
@@ -158,10 +166,31 @@ until_true 5 test -e "$record" || fail "the new first entry did not start"
 step "the menu shows the new order and starts the new entry"
 sleep 1  # openbox grabs the pointer while it animates the iconify
 
+# About: "OK" has the focus; Tab and Enter press "System Info...", which starts the tool that
+# the machine's registry names, in a normal window.
+rm -f "$record"
+open_menu
+xdotool key Up Up Return
+about() { xdotool search --onlyvisible --name '^About Orvanto$' | head -n 1; }
+until_true 5 about || fail "About did not open"
+about=$(about)
+sleep 0.3
+import -window root "$out/about-window.png"
+xdotool windowactivate --sync "$about" key Tab Return
+until_true 5 test -e "$record" || fail "System Info did not start the tool"
+window=$(sed -n 's/^window=//p' "$record")
+sleep 0.5
+! xprop -id "$window" WM_STATE | grep -q Iconic || fail "the tool did not start in a normal window"
+step "About opens; System Info starts the registry's tool in a normal window"
+
+# "Exit" with the About window open: the icon goes, the process stays until Esc dismisses it.
 open_menu
 xdotool key Up Return
-until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "Exit did not end the process"
+until_true 5 sh -c "! xwininfo -id $icon >/dev/null 2>&1" || fail "the icon is still there"
+sleep 0.5
+kill -0 "$orvanto_pid" || fail "the process ended with the About window open"
+xdotool windowactivate --sync "$about" key Escape
+until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "dismissing About did not end the process"
 wait "$orvanto_pid" || fail "exit status $?"
-! xwininfo -id "$icon" >/dev/null 2>&1 || fail "the icon is still there"
-step "Exit removed the icon and ended the process"
+step "Exit removed the icon; the process ended when the About window was dismissed"
 echo "PASS"

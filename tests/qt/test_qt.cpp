@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +21,7 @@
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
+#include "about/frmabout.h"
 #include "settings/setting.h"
 #include "support/tempfolder.h"
 #include "tray/module1.h"
@@ -262,7 +264,9 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     whenShown<QFileDialog>([&](QFileDialog* dialog) {
         // Should the dialog refuse the file, the test fails instead of waiting for ever.
         QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
-        dialog->selectFile(QString::fromStdString(program.string()));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(program.string()));  // typed, as a user would
         static_cast<QDialog*>(dialog)->accept();  // public there, and virtual
     });
     ASSERT_TRUE(QtToolkit().openFile(request));
@@ -275,6 +279,59 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
+}
+
+
+TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {
+    std::vector<int> pressed;
+    QtWindow about(FrmAbout::layout(), [&](int control) { pressed.push_back(control); });
+    about.show();
+    QApplication::setActiveWindow(about.widget());
+    EXPECT_TRUE(about.widget()->windowFlags() & Qt::Tool) << "off the taskbar";
+    EXPECT_EQ(about.widget()->windowTitle(), "About Orvanto");
+
+    struct Case {
+        int focus;
+        Qt::Key key;
+        int presses;
+    };
+    for (const Case c : {Case{FrmAbout::cmdOK, Qt::Key_Escape, FrmAbout::cmdOK},
+                         Case{FrmAbout::cmdSysInfo, Qt::Key_Escape, FrmAbout::cmdOK},
+                         Case{FrmAbout::cmdOK, Qt::Key_Return, FrmAbout::cmdOK},
+                         Case{FrmAbout::cmdSysInfo, Qt::Key_Return, FrmAbout::cmdSysInfo},
+                         Case{FrmAbout::cmdSysInfo, Qt::Key_Enter, FrmAbout::cmdSysInfo}}) {
+        pressed.clear();
+        about.setFocus(c.focus);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(pressed, std::vector<int>{c.presses}) << c.key << " on " << c.focus;
+    }
+    QWidget* next = about.control(FrmAbout::cmdOK)->nextInFocusChain();
+    while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+    EXPECT_EQ(next, about.control(FrmAbout::cmdSysInfo)) << "OK, then System Info";
+
+    auto* title = qobject_cast<QLabel*>(about.control(FrmAbout::lblTitle));
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+    EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
+    EXPECT_TRUE(title->text().startsWith("Orvanto  - By "));
+    auto* contact = qobject_cast<QLabel*>(about.control(FrmAbout::Label1));
+    EXPECT_EQ(contact->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QWidget* line = about.control(FrmAbout::Line1_0);
+    EXPECT_EQ(line->palette().color(QPalette::Window), QColor(255, 255, 255));
+    EXPECT_EQ(line->height(), 2);
+}
+
+TEST(QtSettingsKeys, EnterPressesOnlyTheFocusedButton) {
+    std::vector<int> pressed;
+    QtWindow settings(Setting::layout(), [&](int control) { pressed.push_back(control); });
+    settings.show();
+    QApplication::setActiveWindow(settings.widget());
+    settings.setFocus(Setting::Text2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(pressed.empty()) << "no default or cancel button";
+    settings.setFocus(Setting::Command2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(pressed, std::vector<int>{Setting::Command2});
 }
 
 }  // namespace

@@ -70,13 +70,25 @@ int pixels(int twips, double dpi) {
     return static_cast<int>(twips * dpi / 1440.0 + 0.5);
 }
 
-QFont fontFor(const platform::Font& font, const QFont& base) {
-    QFont result = base;
-    if (!font.face.empty()) {
-        result.setFamily(QString::fromStdString(font.face));
-        result.setPointSizeF(font.points);
-        result.setBold(font.bold);
-    }
+// The font the classic forms use where a control names none.
+const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+
+QFont fontFor(const platform::Font& wanted) {
+    static const bool substituted = [] {
+        // The classic faces are rarely on Linux: take their metric look-alikes where present.
+        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                                   {QStringLiteral("Microsoft Sans Serif"),
+                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                                    QStringLiteral("Arial")});
+        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
+                                   {QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
+        return true;
+    }();
+    (void)substituted;
+    const auto& font = wanted.face.empty() ? kDefaultFont : wanted;
+    QFont result(QString::fromStdString(font.face));
+    result.setPointSizeF(font.points);
+    result.setBold(font.bold);
     return result;
 }
 
@@ -170,7 +182,7 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
             }
         }
         widget->setObjectName(QString::fromStdString(c.name));
-        widget->setFont(fontFor(c.font, window_->font()));
+        widget->setFont(fontFor(c.font));
         widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
                             pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
         if (c.kind == ControlKind::Line) widget->resize(widget->width(), c.lineWidth);
