@@ -126,33 +126,48 @@ std::wstring windowText(HWND window) {
     return text;
 }
 
-void expectErrorBox(const std::string& why, bool shoot) {
-    HWND box = nullptr;
-    if (!waitFor([&] { return (box = FindWindowW(L"#32770", L"ERROR!")) != nullptr; })) {
-        fail("no error box for " + why);
-    }
-    bool icon = false;
+// The box titled `title`, once it shows: its text and whether it shows an icon.
+struct Box {
+    HWND window = nullptr;
     std::wstring text;
-    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+    bool icon = false;
+};
+
+Box waitForBox(const wchar_t* title, const std::string& why) {
+    Box box;
+    if (!waitFor([&] { return (box.window = FindWindowW(L"#32770", title)) != nullptr; })) {
+        fail("no box for " + why);
+    }
+    Sleep(100);
+    for (HWND child = GetWindow(box.window, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t name[32] = {};
         GetClassNameW(child, name, 32);
         if (lstrcmpiW(name, L"Static") != 0) continue;
         if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-            icon = icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            box.icon = box.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
         } else if (!windowText(child).empty()) {
-            text = windowText(child);
+            box.text = windowText(child);
         }
     }
-    if (text != L"The file is not found. Check the path properly") {
-        fail("error box text \"" + utf8(text) + "\" for " + why);
+    return box;
+}
+
+void dismiss(const Box& box, const wchar_t* title) {
+    PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+    if (!waitFor([&] { return FindWindowW(L"#32770", title) == nullptr; })) {
+        fail("the box stayed open");
     }
-    if (!icon) fail("the error box shows no icon for " + why);
+}
+
+void expectErrorBox(const std::string& why, bool shoot) {
+    const Box box = waitForBox(L"ERROR!", why);
+    if (box.text != L"The file is not found. Check the path properly") {
+        fail("error box text \"" + utf8(box.text) + "\" for " + why);
+    }
+    if (!box.icon) fail("the error box shows no icon for " + why);
     if (shoot) screenshot("win-error-box");
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    if (!waitFor([] { return FindWindowW(L"#32770", L"ERROR!") == nullptr; })) {
-        fail("the error box stayed open");
-    }
+    dismiss(box, L"ERROR!");
 }
 
 // The child of `parent` with this class and text, or null.
@@ -265,6 +280,76 @@ void settingsWindow(const std::wstring& helper) {
     step("Add and Close save the list in alphabetical order");
 }
 
+HWND openAbout() {
+    openMenu();
+    keys({VK_UP, VK_UP, VK_RETURN});
+    HWND about = nullptr;
+    if (!waitFor([&] {
+            about = FindWindowW(L"OrvantoWindow", L"About Orvanto");
+            return about != nullptr && IsWindowVisible(about);
+        })) {
+        fail("About did not open");
+    }
+    return about;
+}
+
+HWND focusOf(HWND window) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &gui);
+    return gui.hwndFocus;
+}
+
+// A key as the user would press it in `window`: to its focused control, or to `fallback` when
+// the focus is elsewhere (as after a menu), as if the user had clicked there first.
+void pressKey(HWND window, WORD key, HWND fallback = nullptr) {
+    HWND target = focusOf(window);
+    if (target == nullptr || !IsChild(window, target))
+        target = fallback != nullptr ? fallback : window;
+    PostMessageW(target, WM_KEYDOWN, key, 0);
+    PostMessageW(target, WM_KEYUP, key, 0xC0000000);
+}
+
+// The About window: its roles for Esc and Enter, "System Info..." without the tool, and
+// "Exit" while it is open.
+void aboutWindow(HANDLE process) {
+    HWND about = openAbout();
+    if ((GetWindowLongW(about, GWL_STYLE) & WS_SYSMENU) != 0) fail("About has a control box");
+    if (GetWindow(about, GW_OWNER) == nullptr) fail("About would show in the taskbar");
+    HWND ok = child(about, L"Button", L"OK");
+    HWND sysInfo = child(about, L"Button", L"&System Info...");
+    if (ok == nullptr || sysInfo == nullptr) fail("About lacks its buttons");
+    if (!waitFor([&] { return focusOf(about) == ok; })) fail("OK does not have the focus");
+    screenshot("win-about");
+    pressKey(about, VK_ESCAPE);
+    if (!waitFor([&] { return !IsWindowVisible(about); })) fail("Esc did not press OK");
+    step("About opens with OK focused, and Esc presses OK");
+
+    about = openAbout();
+    ok = child(about, L"Button", L"OK");
+    sysInfo = child(about, L"Button", L"&System Info...");
+    pressKey(about, VK_TAB);
+    if (!waitFor([&] { return focusOf(about) == sysInfo; })) fail("Tab did not reach System Info");
+    pressKey(about, VK_RETURN);
+    const Box box = waitForBox(L"Orvanto", "System Info without the tool");
+    if (box.text != L"System Information Is Unavailable At This Time") {
+        fail("System Info box says \"" + utf8(box.text) + "\"");
+    }
+    if (box.icon) fail("the System Info box shows an icon");
+    dismiss(box, L"Orvanto");
+    if (!IsWindowVisible(about)) fail("Enter on System Info closed the window");
+    step("Enter on System Info presses it: the tool is unavailable");
+
+    openMenu();
+    keys({VK_UP, VK_RETURN});
+    if (!waitFor([] { return !iconPresent(); })) fail("Exit did not remove the icon");
+    if (WaitForSingleObject(process, 500) != WAIT_TIMEOUT) fail("the process ended under About");
+    pressKey(about, VK_ESCAPE, ok);
+    if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
+        fail("dismissing About did not end it");
+    step("Exit leaves About open without the icon; dismissing it ends the process");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -357,14 +442,11 @@ int wmain(int argc, wchar_t* argv[]) {
     if (!waitFor(iconPresent)) fail("the icon did not come back after TaskbarCreated");
     step("TaskbarCreated brings the icon back");
 
-    openMenu();
-    keys({VK_UP, VK_RETURN});
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) fail("Exit did not end it");
+    aboutWindow(process.hProcess);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     if (code != 0) fail("exit code " + std::to_string(code));
     if (iconPresent()) fail("the icon is still in the tray");
-    step("Exit removed the icon and ended the process");
     std::puts("PASS");
     return 0;
 }
