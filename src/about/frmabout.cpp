@@ -140,8 +140,8 @@ bool FrmAbout::GetKeyValue(platform::Registry::Root KeyRoot, const std::string& 
     data.resize(size);
     if (type == platform::Registry::kDword && size >= 4) {
         // The four data bytes, least significant first; their final NUL is part of the number.
-        const std::uint32_t value = data[0] | data[1] << 8 | data[2] << 16 |
-                                    static_cast<std::uint32_t>(data[3]) << 24;
+        const std::uint32_t value =
+            data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
         char hex[9];
         std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
         KeyVal = hex;

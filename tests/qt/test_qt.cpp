@@ -18,10 +18,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "about/frmabout.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
-#include "about/frmabout.h"
 #include "settings/setting.h"
 #include "support/tempfolder.h"
 #include "tray/module1.h"
@@ -267,7 +267,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(program.string()));  // typed, as a user would
-        static_cast<QDialog*>(dialog)->accept();  // public there, and virtual
+        static_cast<QDialog*>(dialog)->accept();                  // public there, and virtual
     });
     ASSERT_TRUE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
@@ -280,7 +280,6 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
 }
-
 
 TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {
     std::vector<int> pressed;

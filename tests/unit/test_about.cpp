@@ -85,7 +85,9 @@ using PlatformStarter = posix::PosixStarter;
 // A ".reg" file standing in for the machine-wide registry.
 class Machine {
 public:
-    Machine() : file_(fs::temp_directory_path() / ("orvanto-machine-" + std::to_string(::getpid()) + ".reg")) {}
+    Machine()
+        : file_(fs::temp_directory_path() /
+                ("orvanto-machine-" + std::to_string(::getpid()) + ".reg")) {}
     ~Machine() { fs::remove(file_); }
     void set(const std::vector<MachineValue>& values) {
         std::ofstream out(file_);
@@ -99,7 +101,8 @@ public:
                 out << "\"\n";
             } else if (v.type == Registry::kDword) {
                 char hex[16];
-                std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v.data[3], v.data[2], v.data[1], v.data[0]);
+                std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v.data[3], v.data[2], v.data[1],
+                              v.data[0]);
                 out << "dword:" << hex << "\n";
             } else {
                 out << "hex(" << v.type << "):";
@@ -175,7 +178,8 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
     const std::string helper = ORVANTO_HELPER;
     const Case cases[] = {
         {"the first key, started as it is",
-         [&] { return std::vector{textValue(kMsinfo, "PATH", "\"" + helper + "\" sysinfo")}; }, true},
+         [&] { return std::vector{textValue(kMsinfo, "PATH", "\"" + helper + "\" sysinfo")}; },
+         true},
         {"the first key naming a missing program",
          [&] { return std::vector{textValue(kMsinfo, "PATH", (folder / "missing.exe").string())}; },
          false},
@@ -203,10 +207,15 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
          false},
         {"neither key", [] { return std::vector<MachineValue>{}; }, false},
         {"a DWORD where the path should be",
-         [] { return std::vector{MachineValue{kMsinfo, "PATH", Registry::kDword, {0x2a, 0, 0, 0}}}; },
+         [] {
+             return std::vector{MachineValue{kMsinfo, "PATH", Registry::kDword, {0x2a, 0, 0, 0}}};
+         },
          false},
         {"a value of size 0",
-         [] { return std::vector{MachineValue{kMsinfo, "PATH", Registry::kString, {}}}; }, false},
+         [] {
+             return std::vector{MachineValue{kMsinfo, "PATH", Registry::kString, {}}};
+         },
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

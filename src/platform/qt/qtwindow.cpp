@@ -76,10 +76,10 @@ const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
 QFont fontFor(const platform::Font& wanted) {
     static const bool substituted = [] {
         // The classic faces are rarely on Linux: take their metric look-alikes where present.
-        QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                                   {QStringLiteral("Microsoft Sans Serif"),
-                                    QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
-                                    QStringLiteral("Arial")});
+        QFont::insertSubstitutions(
+            QStringLiteral("MS Sans Serif"),
+            {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+             QStringLiteral("Arimo"), QStringLiteral("Arial")});
         QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
                                    {QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
         return true;

@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+// The ".reg" file that stands in for the machine-wide registry on Linux.
+#include <gtest/gtest.h>
+
+#include "platform/posix/icutext.h"
+#include "platform/posix/regfile.h"
+#include "support/tempfolder.h"
+
+namespace orvanto::posix {
+namespace {
+
+IcuText text;
+
+// What `file` says for key\value: its type and bytes, or nothing.
+struct Read {
+    bool found = false;
+    std::uint32_t type = 0;
+    std::string bytes;
+};
+
+Read read(RegFileRegistry& registry, const std::string& key, const std::string& value) {
+    Read result;
+    platform::Registry::Key handle = 0;
+    if (!registry.open(platform::Registry::Root::LocalMachine, key, handle)) return result;
+    std::vector<std::uint8_t> data(1024);
+    std::uint32_t size = 0;
+    result.found = registry.query(handle, value, result.type, data, size);
+    result.bytes.assign(data.begin(), data.begin() + size);
+    registry.close(handle);
+    return result;
+}
+
+TEST(RegFile, ReadsTheExportSyntax) {
+    RegFileRegistry registry({}, text);
+    ASSERT_TRUE(
+        registry.parse("Windows Registry Editor Version 5.00\r\n\r\n"
+                       "; a comment\r\n"
+                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tools]\r\n"
+                       "\"Path\"=\"C:\\\\Program Files\\\\a \\\"b\\\"\"\r\n"
+                       "@=\"the default\"\r\n"
+                       "\"Count\"=dword:0000002a\r\n"
+                       "\"Blob\"=hex:01,02,\\\r\n  03\r\n"
+                       "\"Empty\"=hex(1):\r\n"
+                       "\"Wide\"=hex(1):48,00,e9,00,00,00\r\n"
+                       "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Gone]\r\n"
+                       "\"Skipped\"=\"x\"\r\n"
+                       "[HKEY_LOCAL_MACHINE\\software\\tools]\r\n"
+                       "\"Later\"=\"same key\"\r\n"));
+    struct Case {
+        const char* key;
+        const char* value;
+        bool found;
+        std::uint32_t type;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"SOFTWARE\\Tools", "path", true, 1, std::string("C:\\Program Files\\a \"b\"\0", 23)},
+        {"software\\TOOLS", "", true, 1, std::string("the default\0", 12)},
+        {"SOFTWARE\\Tools", "Count", true, 4, std::string("\x2a\0\0\0", 4)},
+        {"SOFTWARE\\Tools", "Blob", true, 3, "\x01\x02\x03"},
+        {"SOFTWARE\\Tools", "Empty", true, 1, ""},
+        {"SOFTWARE\\Tools", "Wide", true, 1, std::string("H\xC3\xA9\0", 4)},
+        {"SOFTWARE\\Tools", "Later", true, 1, std::string("same key\0", 9)},
+        {"SOFTWARE\\Gone", "Skipped", false, 0, ""},
+        {"SOFTWARE\\Tools", "Missing", false, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const auto got = read(registry, c.key, c.value);
+        EXPECT_EQ(got.found, c.found) << c.value;
+        if (c.found) {
+            EXPECT_EQ(got.type, c.type) << c.value;
+            EXPECT_EQ(got.bytes, c.bytes) << c.value;
+        }
+    }
+}
+
+TEST(RegFile, AMalformedFileHoldsNoKeys) {
+    const char* files[] = {
+        "",
+        "not a registry file\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"y\"\n",
+        "REGEDIT4\n\"x\"=\"outside any key\"\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"unclosed\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:2a\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:zz\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n",
+    };
+    for (const char* file : files) {
+        RegFileRegistry registry({}, text);
+        EXPECT_FALSE(registry.parse(file)) << file;
+        EXPECT_FALSE(read(registry, "A", "x").found) << file;
+    }
+}
+
+TEST(RegFile, IsFoundInXdgConfigDirsAndTheShippedExampleReads) {
+    test::TempFolder folder;
+    std::filesystem::create_directories(folder / "second/Orvanto");
+    test::writeFile(folder / "second/Orvanto/machine.reg",
+                    test::readFile(std::string(ORVANTO_SOURCE_DIR) + "/examples/machine.reg"));
+    const std::string dirs = (folder / "first").string() + ":" + (folder / "second").string();
+    ::setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
+    const auto path = RegFileRegistry::defaultPath();
+    ::unsetenv("XDG_CONFIG_DIRS");
+    EXPECT_EQ(path, folder / "second/Orvanto/machine.reg");
+    RegFileRegistry registry(path, text);
+    const auto got = read(registry, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH");
+    EXPECT_TRUE(got.found);
+    EXPECT_EQ(got.bytes, std::string("/usr/bin/hardinfo\0", 18));
+}
+
+}  // namespace
+}  // namespace orvanto::posix
