@@ -55,15 +55,11 @@ platform::WindowSpec FrmAbout::layout() {
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        std::string text, Font font, std::uint32_t colour,
                        Align align = Align::Left) {
-        auto& c = spec.controls[id];
-        c.name = name;
-        c.kind = kind;
-        c.rect = rect;
-        c.text = std::move(text);
-        c.font = std::move(font);
+        // The labels and the line come after the two buttons in the tab order.
+        auto& c =
+            platform::declare(spec, id, name, kind, rect, std::move(text), std::move(font), 2 + id);
         c.colour = colour;
         c.align = align;
-        c.tabIndex = 2 + id;  // the labels and the line after the two buttons
         return &c;
     };
     const Font bold825{"MS Sans Serif", 8.25, true};

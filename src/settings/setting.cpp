@@ -28,14 +28,7 @@ platform::WindowSpec Setting::layout() {
     spec.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
-        auto& c = spec.controls[id];
-        c.name = name;
-        c.kind = kind;
-        c.rect = rect;
-        c.text = text;
-        c.font = std::move(font);
-        c.tabIndex = tabIndex;
-        return c;
+        return platform::declare(spec, id, name, kind, rect, text, std::move(font), tabIndex);
     };
     control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
     control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1);

@@ -6,9 +6,7 @@
 
 #include "about/frmabout.h"
 #include "store/entrystore.h"
-#include "support/fakeplatform.h"
-#include "support/memorystore.h"
-#include "support/platformtext.h"
+#include "support/desk.h"
 #include "tray/form1.h"
 #include "tray/traycode.h"
 
@@ -18,39 +16,7 @@ namespace {
 using platform::MessageStyle;
 using platform::ShowState;
 
-test::PlatformText text;
-
-class Form1Test : public testing::Test {
-protected:
-    void store(const std::vector<std::pair<std::string, std::string>>& entries) {
-        std::string list;
-        for (const auto& [name, path] : entries) {
-            settings.set(kApplication, kSection, name, path);
-            list += (list.empty() ? "" : ",") + name;
-        }
-        settings.set(kApplication, kSection, kListKey, list);
-    }
-    std::vector<std::string> visibleCaptions() const {
-        std::vector<std::string> captions;
-        for (const auto& slot : form.item1()) {
-            if (slot.visible) captions.push_back(slot.caption);
-        }
-        return captions;
-    }
-    // Right-button release over the icon, with the user's pick in the menu.
-    void pick(int index) {
-        toolkit.choose = [index](const auto&) { return index; };
-        tray.handler(kWmRButtonUp);
-    }
-
-    test::FakeToolkit toolkit;
-    test::FakeTray tray;
-    test::MemoryStore settings{text};
-    test::FakeStarter starter;
-    test::NoRegistry registry;
-    test::NoFiles files;
-    Form1 form{{toolkit, tray, settings, starter, text, registry, files}};
-};
+class Form1Test : public testing::Test, public test::Desk {};
 
 TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
     store({{"Calc", "/usr/bin/calc"}});

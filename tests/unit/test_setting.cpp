@@ -9,9 +9,7 @@
 #include "settings/setting.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
-#include "support/fakeplatform.h"
-#include "support/memorystore.h"
-#include "support/platformtext.h"
+#include "support/desk.h"
 #include "tray/form1.h"
 
 namespace orvanto {
@@ -20,20 +18,10 @@ namespace {
 using platform::MessageStyle;
 using S = Setting;
 
-test::PlatformText text;
-
-class SettingTest : public testing::Test {
+class SettingTest : public testing::Test, public test::Desk {
 protected:
     void SetUp() override {
         store({{"Notepad", "/usr/bin/notepad"}, {"calc", "/usr/bin/calc"}, {" Padded ", "/bin/p"}});
-    }
-    void store(const std::vector<std::pair<std::string, std::string>>& entries) {
-        std::string list;
-        for (const auto& [name, path] : entries) {
-            settings.set(kApplication, kSection, name, path);
-            list += (list.empty() ? "" : ",") + name;
-        }
-        settings.set(kApplication, kSection, kListKey, list);
     }
     test::FakeWindow& open() {
         if (!loaded) {
@@ -43,29 +31,10 @@ protected:
         form.menusettings_Click();
         return *toolkit.windows.back();
     }
-    std::vector<std::string> menuNames() const {
-        std::vector<std::string> names;
-        for (const auto& slot : form.item1()) {
-            if (slot.visible) names.push_back(slot.caption);
-        }
-        return names;
-    }
     std::string stored(const std::string& key) const {
         return settings.get(kApplication, kSection, key, "<missing>");
     }
-    // Chooses menu slot `index` from the tray, as the user would.
-    void launch(int index) {
-        toolkit.choose = [index](const auto&) { return index; };
-        tray.handler(kWmRButtonUp);
-    }
 
-    test::FakeToolkit toolkit;
-    test::FakeTray tray;
-    test::MemoryStore settings{text};
-    test::FakeStarter starter;
-    test::NoRegistry registry;
-    test::NoFiles files;
-    Form1 form{{toolkit, tray, settings, starter, text, registry, files}};
     bool loaded = false;
 };
 
@@ -183,11 +152,12 @@ TEST_F(SettingTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
     window.type(S::Text2, "Browser");
     window.type(S::Text1, "/usr/bin/browser --new");
     window.click(S::Command2);
-    EXPECT_EQ(menuNames(), (std::vector<std::string>{"Notepad", "calc", " Padded "}))
+    EXPECT_EQ(visibleCaptions(), (std::vector<std::string>{"Notepad", "calc", " Padded "}))
         << "the menu waits for Close";
     window.click(S::Command1);
     const std::vector<std::string> sorted = {"Browser", "calc", "Notepad", " Padded "};
-    EXPECT_EQ(menuNames(), (std::vector<std::string>{"Browser", "calc", "Notepad", " Padded "}))
+    EXPECT_EQ(visibleCaptions(),
+              (std::vector<std::string>{"Browser", "calc", "Notepad", " Padded "}))
         << "alphabetical, whatever the stored order was";
     EXPECT_EQ(stored("list"), "Browser,calc,Notepad, Padded ");
     EXPECT_EQ(stored("Browser"), "/usr/bin/browser --new");
@@ -208,7 +178,7 @@ TEST_F(SettingTest, CloseWithAnEmptyListLeavesOnlyTheCommands) {
     }
     window.click(S::Command1);
     EXPECT_EQ(stored("list"), "");
-    EXPECT_TRUE(menuNames().empty());
+    EXPECT_TRUE(visibleCaptions().empty());
     EXPECT_EQ(stored("calc"), "/usr/bin/calc") << "nothing is deleted from the store";
 }
 
@@ -222,7 +192,7 @@ TEST_F(SettingTest, ApplyChangesRepathsTheSelectedEntryAtOnce) {
               (std::vector<std::string>{"calc", "Notepad", " Padded "}));
     EXPECT_EQ(window.listIndex(S::List1), -1) << "the re-added row is not selected";
     EXPECT_FALSE(window.enabled(S::Command3));
-    launch(1);  // the menu still shows the stored order: Notepad, calc, " Padded "
+    pick(1);  // the menu still shows the stored order: Notepad, calc, " Padded "
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0].commandLine, "/opt/calc --big") << "before Close already";
 }
@@ -268,8 +238,8 @@ TEST_F(SettingTest, ADeletedEntryStaysInTheMenuUntilCloseAndFailsToLaunch) {
     auto& window = open();
     window.pick(S::List1, "Notepad");
     window.click(S::Command4);
-    EXPECT_EQ(menuNames().front(), "Notepad");
-    launch(0);
+    EXPECT_EQ(visibleCaptions().front(), "Notepad");
+    pick(0);
     EXPECT_TRUE(starter.started.empty());
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, Form1::kLaunchFailed);
@@ -305,7 +275,7 @@ TEST_F(SettingTest, ExitUnloadsTheWindowWithoutSaving) {
     window.type(S::Text2, "Unsaved");
     window.click(S::Command2);
     const auto writes = settings.sets.size();
-    launch(Form1::kMenuExit);
+    pick(Form1::kMenuExit);
     EXPECT_EQ(form.setting(), nullptr);
     EXPECT_EQ(settings.sets.size(), writes);
     EXPECT_EQ(toolkit.ended, 1);
@@ -319,6 +289,7 @@ TEST(SortedRows, AlphabeticalWithoutRegardToCaseWhateverTheOrderOfAdding) {
         "apple10",   "Apple2", "apple pie", "apple-pie", ".dot",    "eclair",   "Éclair", "Eclipse",
         "My Tool",   "MyTool", "my-tool",   "Oboe",      "Ölfarbe", "(Parens)", "zebra",  "Zoo",
     };
+    test::PlatformText text;
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
         auto shuffled = expected;
