@@ -42,22 +42,22 @@ constexpr const char* kDisclaimer =
 }  // namespace
 
 platform::WindowSpec FrmAbout::layout() {
-    platform::WindowSpec spec;
-    spec.caption = "About Orvanto";
-    spec.clientWidth = 5955;
-    spec.clientHeight = 3810;
-    spec.controlBox = false;
-    spec.centred = true;
-    spec.showInTaskbar = false;
-    spec.defaultButton = cmdOK;
-    spec.cancelButton = cmdOK;
-    spec.controls.resize(kControlCount);
+    platform::WindowSpec layout;
+    layout.caption = "About Orvanto";
+    layout.clientWidth = 5955;
+    layout.clientHeight = 3810;
+    layout.controlBox = false;
+    layout.centred = true;
+    layout.showInTaskbar = false;
+    layout.defaultButton = cmdOK;
+    layout.cancelButton = cmdOK;
+    layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        std::string text, Font font, std::uint32_t colour,
                        Align align = Align::Left) {
         // The labels and the line come after the two buttons in the tab order.
-        auto& c =
-            platform::declare(spec, id, name, kind, rect, std::move(text), std::move(font), 2 + id);
+        auto& c = platform::declare(layout, id, name, kind, rect, std::move(text), std::move(font),
+                                    2 + id);
         c.colour = colour;
         c.align = align;
         return &c;
@@ -83,7 +83,7 @@ platform::WindowSpec FrmAbout::layout() {
         ->tabIndex = 1;
     control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, ORVANTO_WEB_ADDRESS,
             bold825, kBlue, Align::Centre);
-    return spec;
+    return layout;
 }
 
 FrmAbout::FrmAbout(Services services, std::function<void()> onUnload)

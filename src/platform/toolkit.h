@@ -45,8 +45,8 @@ public:
     virtual void messageBox(const std::string& text, const std::string& title,
                             MessageStyle style) = 0;
 
-    // Makes a window from `spec`, hidden; user actions on its controls go to `onControl`.
-    virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& spec,
+    // Makes a window from `layout`, hidden; user actions on its controls go to `onControl`.
+    virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& layout,
                                                        ControlHandler onControl) = 0;
 
     // Shows the file-open dialog and waits. Returns true and sets dialog.fileName when the user

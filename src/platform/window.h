@@ -54,11 +54,11 @@ struct WindowSpec {
     std::vector<ControlSpec> controls;
 };
 
-// Declares control `index` of `spec` (its controls already sized) and returns it for the
+// Declares control `index` of `layout` (its controls already sized) and returns it for the
 // settings that only some controls have.
-inline ControlSpec& declare(WindowSpec& spec, int index, std::string name, ControlKind kind,
+inline ControlSpec& declare(WindowSpec& layout, int index, std::string name, ControlKind kind,
                             Rect rect, std::string text, Font font, int tabIndex) {
-    auto& c = spec.controls.at(static_cast<std::size_t>(index));
+    auto& c = layout.controls.at(static_cast<std::size_t>(index));
     c.name = std::move(name);
     c.kind = kind;
     c.rect = rect;
@@ -68,7 +68,7 @@ inline ControlSpec& declare(WindowSpec& spec, int index, std::string name, Contr
     return c;
 }
 
-// A native window made from a WindowSpec. Controls are addressed by their index in the spec.
+// A native window made from a WindowSpec. Controls are addressed by their index in the layout.
 // List boxes keep rows in the order they are inserted: the caller decides where each goes.
 class NativeWindow {
 public:

@@ -19,16 +19,16 @@ const Font kBold975{"MS Sans Serif", 9.75, true};
 }  // namespace
 
 platform::WindowSpec Setting::layout() {
-    platform::WindowSpec spec;
-    spec.caption = "Orvanto Settings";
-    spec.clientWidth = 7365;
-    spec.clientHeight = 3315;
-    spec.controlBox = false;
-    spec.centred = true;
-    spec.controls.resize(kControlCount);
+    platform::WindowSpec layout;
+    layout.caption = "Orvanto Settings";
+    layout.clientWidth = 7365;
+    layout.clientHeight = 3315;
+    layout.controlBox = false;
+    layout.centred = true;
+    layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
-        return platform::declare(spec, id, name, kind, rect, text, std::move(font), tabIndex);
+        return platform::declare(layout, id, name, kind, rect, text, std::move(font), tabIndex);
     };
     control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
     control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1);
@@ -52,7 +52,7 @@ platform::WindowSpec Setting::layout() {
     }
     control(Command1, "Command1", ControlKind::Button, {6000, 120, 1215, 495}, "Close", kBold975,
             10);
-    return spec;
+    return layout;
 }
 
 Setting::Setting(Form1& form1, Services services)

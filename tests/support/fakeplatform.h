@@ -28,10 +28,10 @@ public:
         int selected = -1;
     };
 
-    FakeWindow(platform::WindowSpec layout, platform::ControlHandler onControl)
-        : spec(std::move(layout)), handler(std::move(onControl)), controls(spec.controls.size()) {
+    FakeWindow(platform::WindowSpec form, platform::ControlHandler onControl)
+        : layout(std::move(form)), handler(std::move(onControl)), controls(layout.controls.size()) {
         for (std::size_t i = 0; i < controls.size(); ++i)
-            controls[i].text = this->spec.controls[i].text;
+            controls[i].text = layout.controls[i].text;
     }
 
     void show() override { visible = true; }
@@ -70,7 +70,7 @@ public:
         if (controls.at(button).enabled) handler(button);
     }
 
-    platform::WindowSpec spec;
+    platform::WindowSpec layout;
     platform::ControlHandler handler;
     std::vector<Control> controls;
     bool visible = false;
@@ -98,8 +98,8 @@ public:
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& spec, platform::ControlHandler onControl) override {
-        auto made = std::make_unique<FakeWindow>(spec, std::move(onControl));
+        const platform::WindowSpec& layout, platform::ControlHandler onControl) override {
+        auto made = std::make_unique<FakeWindow>(layout, std::move(onControl));
         windows.push_back(made.get());
         return made;
     }

@@ -44,8 +44,8 @@ TEST_F(SettingTest, LoadListsEveryEntrySortedWithTheListFocused) {
     store(many);
     auto& window = open();
     EXPECT_TRUE(window.visible);
-    EXPECT_EQ(window.spec.caption, "Orvanto Settings");
-    EXPECT_FALSE(window.spec.controlBox);
+    EXPECT_EQ(window.layout.caption, "Orvanto Settings");
+    EXPECT_FALSE(window.layout.controlBox);
     const auto& rows = window.controls[S::List1].rows;
     ASSERT_EQ(rows.size(), 60u) << "entries past the last menu slot are listed too";
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
@@ -58,9 +58,9 @@ TEST_F(SettingTest, LoadListsEveryEntrySortedWithTheListFocused) {
 }
 
 TEST_F(SettingTest, TabOrderRunsAsLaidOut) {
-    const auto spec = Setting::layout();
-    std::vector<std::string> order(spec.controls.size());
-    for (const auto& c : spec.controls) order.at(static_cast<std::size_t>(c.tabIndex)) = c.name;
+    const auto layout = Setting::layout();
+    std::vector<std::string> order(layout.controls.size());
+    for (const auto& c : layout.controls) order.at(static_cast<std::size_t>(c.tabIndex)) = c.name;
     EXPECT_EQ(order, (std::vector<std::string>{"Frame1", "List1", "Command2", "Command3",
                                                "Command4", "Text2", "Text1", "Command5",
                                                "Label1(0)", "Label1(1)", "Command1"}));

@@ -57,8 +57,8 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
 }
 
 std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
-    const platform::WindowSpec& spec, platform::ControlHandler onControl) {
-    return std::make_unique<QtWindow>(spec, std::move(onControl));
+    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
+    return std::make_unique<QtWindow>(layout, std::move(onControl));
 }
 
 bool QtToolkit::openFile(platform::FileDialog& request) {

@@ -106,27 +106,27 @@ Qt::Alignment alignment(platform::Align align) {
 
 }  // namespace
 
-QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl)
+QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl)
     : window_(std::make_unique<QWidget>()), onControl_(std::move(onControl)) {
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
     Qt::WindowFlags flags =
-        (spec.showInTaskbar ? Qt::Window : Qt::Tool) | Qt::MSWindowsFixedSizeDialogHint;
-    if (!spec.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        (layout.showInTaskbar ? Qt::Window : Qt::Tool) | Qt::MSWindowsFixedSizeDialogHint;
+    if (!layout.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     window_->setWindowFlags(flags);
-    window_->setWindowTitle(QString::fromStdString(spec.caption));
-    window_->setFixedSize(pixels(spec.clientWidth, dpi), pixels(spec.clientHeight, dpi));
+    window_->setWindowTitle(QString::fromStdString(layout.caption));
+    window_->setFixedSize(pixels(layout.clientWidth, dpi), pixels(layout.clientHeight, dpi));
 
-    controls_.resize(spec.controls.size(), nullptr);
+    controls_.resize(layout.controls.size(), nullptr);
     // Frames first, so that the controls inside them have their parent.
-    std::vector<std::size_t> order(spec.controls.size());
+    std::vector<std::size_t> order(layout.controls.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_partition(order.begin(), order.end(), [&](std::size_t i) {
-        return spec.controls[i].kind == ControlKind::Frame;
+        return layout.controls[i].kind == ControlKind::Frame;
     });
     for (std::size_t i : order) {
-        const auto& c = spec.controls[i];
+        const auto& c = layout.controls[i];
         QWidget* parent =
             c.parent >= 0 ? controls_.at(static_cast<std::size_t>(c.parent)) : window_.get();
         const QString text = QString::fromStdString(c.text);
@@ -198,20 +198,20 @@ QtWindow::QtWindow(const platform::WindowSpec& spec, platform::ControlHandler on
                    ? qobject_cast<QPushButton*>(controls_.at(static_cast<std::size_t>(index)))
                    : nullptr;
     };
-    window_->installEventFilter(new WindowKeys(window_.get(), button(spec.defaultButton),
-                                               button(spec.cancelButton), !spec.controlBox));
+    window_->installEventFilter(new WindowKeys(window_.get(), button(layout.defaultButton),
+                                               button(layout.cancelButton), !layout.controlBox));
     // Tab order as laid out.
     std::vector<const platform::ControlSpec*> tabs;
-    for (const auto& c : spec.controls) tabs.push_back(&c);
+    for (const auto& c : layout.controls) tabs.push_back(&c);
     std::sort(tabs.begin(), tabs.end(), [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
     QWidget* previous = nullptr;
     for (const auto* c : tabs) {
-        QWidget* widget = controls_[static_cast<std::size_t>(c - spec.controls.data())];
+        QWidget* widget = controls_[static_cast<std::size_t>(c - layout.controls.data())];
         if (widget->focusPolicy() == Qt::NoFocus) continue;
         if (previous != nullptr) QWidget::setTabOrder(previous, widget);
         previous = widget;
     }
-    if (spec.centred && screen != nullptr) {
+    if (layout.centred && screen != nullptr) {
         const QRect area = screen->availableGeometry();
         window_->move(area.center() - QPoint(window_->width() / 2, window_->height() / 2));
     }

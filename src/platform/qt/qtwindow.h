@@ -11,10 +11,10 @@ class QListWidget;
 
 namespace orvanto::qt {
 
-// A window of plain Qt widgets laid out from its spec, twips scaled by the screen's DPI.
+// A window of plain Qt widgets laid out from its layout, twips scaled by the screen's DPI.
 class QtWindow final : public platform::NativeWindow {
 public:
-    QtWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl);
+    QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl);
     ~QtWindow() override;
 
     void show() override;

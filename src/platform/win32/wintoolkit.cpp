@@ -47,8 +47,8 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
-    const platform::WindowSpec& spec, platform::ControlHandler onControl) {
-    return std::make_unique<WinWindow>(spec, std::move(onControl), window_.hwnd());
+    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
+    return std::make_unique<WinWindow>(layout, std::move(onControl), window_.hwnd());
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {

@@ -18,26 +18,26 @@ const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl,
+WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl,
                      HWND owner)
     : onControl_(std::move(onControl)),
-      defaultButton_(spec.defaultButton),
-      cancelButton_(spec.cancelButton) {
+      defaultButton_(layout.defaultButton),
+      cancelButton_(layout.cancelButton) {
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
 
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | (spec.controlBox ? WS_SYSMENU : 0);
+    const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(L"OrvantoWindow", widen(spec.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
-           spec.showInTaskbar ? nullptr : owner);
-    RECT frame{0, 0, px(spec.clientWidth), px(spec.clientHeight)};
+    create(L"OrvantoWindow", widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+           layout.showInTaskbar ? nullptr : owner);
+    RECT frame{0, 0, px(layout.clientWidth), px(layout.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
     SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (spec.centred) {
+    if (layout.centred) {
         RECT work{};
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
         const int width = frame.right - frame.left;
@@ -47,21 +47,21 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    std::vector<std::size_t> order(spec.controls.size());
+    std::vector<std::size_t> order(layout.controls.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return spec.controls[a].tabIndex < spec.controls[b].tabIndex;
+        return layout.controls[a].tabIndex < layout.controls[b].tabIndex;
     });
-    controls_.resize(spec.controls.size(), nullptr);
-    colours_.resize(spec.controls.size(), 0);
-    brushes_.resize(spec.controls.size(), nullptr);
+    controls_.resize(layout.controls.size(), nullptr);
+    colours_.resize(layout.controls.size(), 0);
+    brushes_.resize(layout.controls.size(), nullptr);
     for (std::size_t i : order) {
-        const auto& c = spec.controls[i];
+        const auto& c = layout.controls[i];
         int left = c.rect.left;
         int top = c.rect.top;
         if (c.parent >= 0) {  // frames hold no windows here: place by the frame's corner
-            left += spec.controls[static_cast<std::size_t>(c.parent)].rect.left;
-            top += spec.controls[static_cast<std::size_t>(c.parent)].rect.top;
+            left += layout.controls[static_cast<std::size_t>(c.parent)].rect.left;
+            top += layout.controls[static_cast<std::size_t>(c.parent)].rect.top;
         }
         const wchar_t* windowClass = L"STATIC";
         DWORD controlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
@@ -75,8 +75,8 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
             case ControlKind::Button:
                 windowClass = L"BUTTON";
                 controlStyle |=
-                    WS_TABSTOP |
-                    (static_cast<int>(i) == spec.defaultButton ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+                    WS_TABSTOP | (static_cast<int>(i) == layout.defaultButton ? BS_DEFPUSHBUTTON
+                                                                              : BS_PUSHBUTTON);
                 break;
             case ControlKind::TextBox:
                 windowClass = L"EDIT";
@@ -121,7 +121,7 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
-        if (spec.controls[i].kind == ControlKind::Frame) {
+        if (layout.controls[i].kind == ControlKind::Frame) {
             SetWindowPos(controls_[i], HWND_BOTTOM, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
@@ -130,7 +130,7 @@ WinWindow::WinWindow(const platform::WindowSpec& spec, platform::ControlHandler 
 
 WinWindow::~WinWindow() {
     if (hwnd() != nullptr) DestroyWindow(hwnd());
-    for (auto& [spec, handle] : fonts_) DeleteObject(handle);
+    for (auto& [layout, handle] : fonts_) DeleteObject(handle);
     for (HBRUSH brush : brushes_) {
         if (brush != nullptr) DeleteObject(brush);
     }
@@ -142,8 +142,9 @@ int WinWindow::indexOf(HWND control) const {
 }
 
 HFONT WinWindow::font(const platform::Font& wanted) {
-    for (auto& [spec, handle] : fonts_) {
-        if (spec.face == wanted.face && spec.points == wanted.points && spec.bold == wanted.bold) {
+    for (auto& [layout, handle] : fonts_) {
+        if (layout.face == wanted.face && layout.points == wanted.points &&
+            layout.bold == wanted.bold) {
             return handle;
         }
     }

@@ -9,12 +9,12 @@
 
 namespace orvanto::win32 {
 
-// A top-level window of standard controls laid out from its spec, twips scaled by the DPI.
+// A top-level window of standard controls laid out from its layout, twips scaled by the DPI.
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
     // A window off the taskbar is owned by `owner`, which must outlive it.
-    WinWindow(const platform::WindowSpec& spec, platform::ControlHandler onControl, HWND owner);
+    WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl, HWND owner);
     ~WinWindow() override;
 
     void show() override;
