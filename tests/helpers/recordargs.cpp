@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -36,6 +37,8 @@ bool isDevNull(int fd) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    timespec started{};
+    clock_gettime(CLOCK_REALTIME, &started);  // as near to the first instruction as we get
     const char* record = std::getenv("ORVANTO_RECORD");
     if (record == nullptr) {
         return 2;
@@ -56,6 +59,7 @@ int main(int argc, char* argv[]) {
     }
     out += "extra_fds=" + std::to_string(extra) + "\n";
     out += "pid=" + std::to_string(getpid()) + "\n";
+    out += "start_ns=" + std::to_string(started.tv_sec * 1000000000LL + started.tv_nsec) + "\n";
     // Write under another name and rename, so that a reader never sees half a record.
     const std::string partial = std::string(record) + ".part";
     if (FILE* file = std::fopen(partial.c_str(), "w")) {

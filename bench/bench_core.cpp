@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The portable code's costs: rebuilding the menu from the store, the Linux store's read and
+// write as the entries grow, and a lookup that ignores case.
+#include <benchmark/benchmark.h>
+
+#include "platform/posix/filestore.h"
+#include "platform/posix/icutext.h"
+#include "store/entrystore.h"
+#include "support/desk.h"
+#include "support/tempfolder.h"
+
+namespace orvanto {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> entries(std::int64_t count) {
+    std::vector<std::pair<std::string, std::string>> made;
+    for (std::int64_t i = 0; i < count; ++i) {
+        made.emplace_back("Program number " + std::to_string(i),
+                          "/usr/bin/program-" + std::to_string(i) + " --with 'an argument'");
+    }
+    return made;
+}
+
+void ReadAndRebuild(benchmark::State& state) {
+    test::Desk desk;
+    desk.store(entries(state.range(0)));
+    for (auto _ : state) {
+        desk.form.getentries();
+        benchmark::DoNotOptimize(desk.form.item1());
+    }
+}
+BENCHMARK(ReadAndRebuild)->Arg(0)->Arg(53)->Arg(60)->Unit(benchmark::kMicrosecond);
+
+void StoreWrite(benchmark::State& state) {
+    posix::IcuText text;
+    test::TempFolder folder;
+    EntryTable table(text);
+    std::vector<std::string> rows;
+    for (const auto& [name, path] : entries(state.range(0))) {
+        table.add(path, name);
+        rows.push_back(name);
+    }
+    posix::FileSettingsStore store(folder / "settings.ini", text);
+    for (auto _ : state) {
+        writeEntries(store, table, rows);  // every save is flushed to disk
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(StoreWrite)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void StoreRead(benchmark::State& state) {
+    posix::IcuText text;
+    test::TempFolder folder;
+    {
+        EntryTable table(text);
+        std::vector<std::string> rows;
+        for (const auto& [name, path] : entries(state.range(0))) {
+            table.add(path, name);
+            rows.push_back(name);
+        }
+        posix::FileSettingsStore store(folder / "settings.ini", text);
+        writeEntries(store, table, rows);
+    }
+    for (auto _ : state) {
+        posix::FileSettingsStore store(folder / "settings.ini", text);  // parses the file anew
+        EntryTable table(text);
+        readEntries(store, table, [](const std::string&, std::size_t) {});
+        benchmark::DoNotOptimize(table.count());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(StoreRead)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void CaseInsensitiveLookup(benchmark::State& state) {
+    posix::IcuText text;
+    EntryTable table(text);
+    for (const auto& [name, path] : entries(1000)) table.add(path, name);
+    table.add("/usr/bin/eclair", "Éclair");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(table.pathOf("PROGRAM NUMBER 500"));
+        benchmark::DoNotOptimize(table.pathOf("éCLAIR"));
+    }
+}
+BENCHMARK(CaseInsensitiveLookup);
+
+}  // namespace
+}  // namespace orvanto
+
+BENCHMARK_MAIN();

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+// Whole-program figures for one run of a tray program on the current X display, with a tray
+// host already running: the time from exec until its icon is mapped inside the tray host
+// (polled every millisecond), its RSS and PSS two seconds later, and with --menu also the time
+// from the right button's release over the icon to a mapped popup menu, and from the Return
+// that chooses the first entry to that program's first instruction (which the program writes,
+// in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD names).
+//
+// usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]
+// prints: NAME dock_ms=.. rss_kb=.. pss_kb=.. [menu_ms=.. start_ms=..]
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <signal.h>
+#include <spawn.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Every window below `window`.
+void descendants(Display* display, Window window, std::vector<Window>& out) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return;
+    for (unsigned i = 0; i < count; ++i) {
+        out.push_back(children[i]);
+        descendants(display, children[i], out);
+    }
+    if (children != nullptr) XFree(children);
+}
+
+bool viewable(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+// The tray host's windows: those whose class is "trayer" (its panel sits in a window
+// manager frame, away from its group leader).
+std::vector<Window> trayHost(Display* display) {
+    std::vector<Window> all;
+    descendants(display, DefaultRootWindow(display), all);
+    std::vector<Window> host;
+    for (Window window : all) {
+        XClassHint hint{};
+        if (XGetClassHint(display, window, &hint) != 0) {
+            if (hint.res_class != nullptr && strcasecmp(hint.res_class, "trayer") == 0) {
+                host.push_back(window);
+            }
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    return host;
+}
+
+std::set<Window> inHost(Display* display, const std::vector<Window>& host) {
+    std::set<Window> windows;
+    for (Window top : host) {
+        std::vector<Window> below;
+        descendants(display, top, below);
+        windows.insert(below.begin(), below.end());
+    }
+    return windows;
+}
+
+std::set<Window> popups(Display* display) {
+    std::set<Window> shown;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.override_redirect && attributes.map_state == IsViewable) {
+            shown.insert(children[i]);
+        }
+    }
+    if (children != nullptr) XFree(children);
+    return shown;
+}
+
+long smaps(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    }
+    return -1;
+}
+
+void key(Display* display, KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, 0);
+    XTestFakeKeyEvent(display, code, False, 0);
+    XFlush(display);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int at = 1;
+    const bool menu = at < argc && std::strcmp(argv[at], "--menu") == 0;
+    if (menu) ++at;
+    if (argc - at < 3 || std::strcmp(argv[at + 1], "--") != 0) {
+        std::fputs("usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]\n", stderr);
+        return 2;
+    }
+    const std::string name = argv[at];
+    char** command = argv + at + 2;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fputs("probe: no X display\n", stderr);
+        return 2;
+    }
+    const auto host = trayHost(display);
+    if (host.empty()) {
+        std::fputs("probe: no tray host (trayer) runs\n", stderr);
+        return 2;
+    }
+    const auto before = inHost(display, host);
+
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    if (posix_spawnp(&pid, command[0], nullptr, nullptr, command, environ) != 0) {
+        std::perror("probe: cannot start");
+        return 2;
+    }
+    Window icon = 0;
+    double dock = -1;
+    while (msSince(start) < 30000 && icon == 0) {
+        for (Window window : inHost(display, host)) {
+            if (before.count(window) == 0 && viewable(display, window)) {
+                icon = window;
+                dock = msSince(start);
+                break;
+            }
+        }
+        if (icon == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (icon == 0) {
+        std::fprintf(stderr, "probe: %s never docked\n", name.c_str());
+        kill(pid, SIGKILL);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::printf("%s dock_ms=%.1f rss_kb=%ld pss_kb=%ld", name.c_str(), dock, smaps(pid, "Rss:"),
+                smaps(pid, "Pss:"));
+
+    if (menu) {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, icon, &attributes);
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        XTranslateCoordinates(display, icon, DefaultRootWindow(display), attributes.width / 2,
+                              attributes.height / 2, &x, &y, &child);
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XTestFakeButtonEvent(display, 3, True, 0);
+        XFlush(display);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto shown = popups(display);
+        const auto released = Clock::now();
+        XTestFakeButtonEvent(display, 3, False, 0);
+        XFlush(display);
+        double menuMs = -1;
+        while (msSince(released) < 5000) {
+            bool open = false;
+            for (Window window : popups(display)) open = open || shown.count(window) == 0;
+            if (open) {
+                menuMs = msSince(released);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        key(display, XK_Down);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const char* record = std::getenv("ORVANTO_RECORD");
+        if (record != nullptr) std::remove(record);
+        timespec chosen{};
+        clock_gettime(CLOCK_REALTIME, &chosen);
+        key(display, XK_Return);
+        double startMs = -1;
+        for (int i = 0; i < 5000 && record != nullptr; ++i) {
+            std::ifstream in(record);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (line.rfind("start_ns=", 0) == 0) {
+                    const double ns = std::atof(line.c_str() + 9) -
+                                      (static_cast<double>(chosen.tv_sec) * 1e9 + chosen.tv_nsec);
+                    startMs = ns / 1e6;
+                }
+            }
+            if (startMs >= 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::printf(" menu_ms=%.2f start_ms=%.2f", menuMs, startMs);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    XCloseDisplay(display);
+    return 0;
+}
