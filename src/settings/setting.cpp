@@ -201,7 +201,12 @@ void Setting::Command5_Click() {
 }
 
 void Setting::Command1_Click() {
-    writeEntries(store_, form1_.menuentries(), rows_.rows());
+    // A save that failed is said, and the window stays as it is, so that nothing typed is lost
+    // and the store keeps what it held.
+    if (!writeEntries(store_, form1_.menuentries(), rows_.rows())) {
+        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical);
+        return;
+    }
     form1_.getentries();
     window_->hide();
 }

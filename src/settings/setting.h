@@ -37,6 +37,8 @@ public:
         "A name cannot contain a comma. Type the name without it";
     static constexpr const char* kMenuFull =
         "The menu holds 53 entries. Delete one before you add another";
+    static constexpr const char* kNotSaved =
+        "The entries could not be saved. Check that the settings can be written and try again";
 
     // The window's layout, in twips.
     static platform::WindowSpec layout();

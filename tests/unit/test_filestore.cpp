@@ -150,6 +150,74 @@ TEST_F(FileStore, AFileThatCannotBeParsedIsKeptAsideBeforeANewOneIsWritten) {
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", "x"), "");
 }
 
+// Files it cannot read whole: it starts with what it could read, says what it skipped, and the
+// next save keeps the file aside, byte for byte, instead of overwriting it.
+TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
+    struct Case {
+        const char* what;
+        std::string content;
+        const char* said;
+        bool keepsGoodLine;
+    };
+    const std::string good = "[Orvanto/settings]\nlist=a\na=/bin/a\n";
+    const Case cases[] = {
+        {"invalid UTF-8", good + "b=\xC3\x28\xFF\n", "not UTF-8", true},
+        {"a NUL byte", good + std::string("b=x\0y\n", 6), "NUL byte", true},
+        {"a 1 MB line", good + "b=" + std::string(1 << 20, 'x') + "\n", "longer than", true},
+        {"a 100 MB file", good + std::string(100 << 20, '#'), "larger than 16 MiB", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        const auto path = dir / "settings.ini";
+        test::writeFile(path, c.content);
+        FileSettingsStore store(path, text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(store.get("Orvanto", "settings", "a", "none"),
+                  c.keepsGoodLine ? "/bin/a" : "none");
+        const auto said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        store.set("Orvanto", "settings", "list", "");
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(store.commit());
+        testing::internal::GetCapturedStderr();
+        bool kept = false;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().starts_with("settings.ini.unreadable-")) {
+                kept = test::readFile(entry.path()) == c.content;
+            }
+        }
+        EXPECT_TRUE(kept) << "the unreadable file is kept aside whole";
+    }
+}
+
+TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "a");
+    ASSERT_TRUE(store.commit());
+    const auto before = test::readFile(file());
+    store.set("Orvanto", "settings", "a", std::string(600 * 1024, 'x'));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.commit());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+    EXPECT_EQ(test::readFile(file()), before) << "the old file stays";
+}
+
+TEST_F(FileStore, AnyBytesRoundTripAndTheFileStaysUtf8) {
+    const std::string bytes = "bad \xFF\xC3( good \xC3\xA9 \xF0\x9F\x9A\x80 end\x80";
+    {
+        FileSettingsStore store(file(), text);
+        store.set("Orvanto", "settings", bytes, bytes);
+        ASSERT_TRUE(store.commit());
+    }
+    testing::internal::CaptureStderr();
+    FileSettingsStore again(file(), text);
+    EXPECT_EQ(again.get("Orvanto", "settings", bytes, ""), bytes);
+    EXPECT_TRUE(testing::internal::GetCapturedStderr().empty());
+    EXPECT_NE(test::readFile(file()).find("\xC3\xA9"), std::string::npos)
+        << "é is written as it is";
+}
+
 TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
     const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
     const std::string config = savedConfig ? savedConfig : "";

@@ -170,6 +170,25 @@ TEST_F(SettingTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
     EXPECT_EQ(window.text(S::Text2), "kept") << "Load does not run again";
 }
 
+TEST_F(SettingTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) {
+    auto& window = open();
+    window.type(S::Text2, "Typed");
+    window.type(S::Text1, "/bin/typed");
+    window.click(S::Command2);
+    settings.commitSucceeds = false;
+    window.click(S::Command1);
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_EQ(toolkit.boxes[0].style, MessageStyle::Critical);
+    EXPECT_TRUE(window.visible) << "the window stays open";
+    EXPECT_EQ(window.text(S::Text2), "Typed");
+    EXPECT_TRUE(form.menuentries().contains("Typed")) << "no rebuild from the old store";
+    settings.commitSucceeds = true;
+    window.click(S::Command1);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(stored("Typed"), "/bin/typed");
+}
+
 TEST_F(SettingTest, CloseWithAnEmptyListLeavesOnlyTheCommands) {
     auto& window = open();
     for (const char* name : {"calc", "Notepad", " Padded "}) {

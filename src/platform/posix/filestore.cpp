@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@ namespace orvanto::posix {
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
+constexpr off_t kLargestFile = 16 * 1024 * 1024;
 
 std::string errorText(int error) {
     return std::strerror(error);
@@ -91,6 +93,16 @@ void FileSettingsStore::load() const {
         }
         return;
     }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > kLargestFile) {
+        unreadable_ = true;
+        std::fprintf(stderr,
+                     "Orvanto: %s is larger than 16 MiB, too large for settings; starting without "
+                     "its entries (the file will be kept aside at the next save).\n",
+                     file_.c_str());
+        ::close(fd);
+        return;
+    }
     std::string content;
     char buffer[65536];
     for (;;) {
@@ -161,6 +173,20 @@ bool FileSettingsStore::commit() {
     }
     unreadable_ = false;
 
+    const std::string content = document_.serialize();
+    if (content.size() > static_cast<std::size_t>(kLargestFile)) {
+        std::fprintf(stderr, "Orvanto: the settings would not fit in 16 MiB; not saving %s.\n",
+                     file_.c_str());
+        return false;
+    }
+    for (std::size_t start = 0; start < content.size();) {
+        const auto end = std::min(content.find('\n', start), content.size());
+        if (end - start > IniDocument::kLongestLine) {
+            std::fprintf(stderr, "Orvanto: a setting is too long to save in %s.\n", file_.c_str());
+            return false;
+        }
+        start = end + 1;
+    }
     auto pattern = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created 0600
     if (fd < 0) {
@@ -168,7 +194,7 @@ bool FileSettingsStore::commit() {
                      errorText(errno).c_str());
         return false;
     }
-    const bool written = writeAll(fd, document_.serialize()) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
     const int saved = errno;
     if (::close(fd) != 0 || !written || ::rename(pattern.c_str(), file_.c_str()) != 0) {
         const int error = written ? errno : saved;

@@ -13,14 +13,56 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Whether `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing past U+10FFFF.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80                   ? 1
+                                   : lead >= 0xC2 && lead < 0xE0 ? 2
+                                   : lead >= 0xE0 && lead < 0xF0 ? 3
+                                   : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                                 : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        if (length >= 3) {
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+                (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
+                return false;
+            }
+        }
+        i += length;
+    }
+    return true;
+}
+
 // Escapes `text` for the file. `name` also escapes the characters that mean something in a key
 // or section header.
 std::string escape(std::string_view text, bool name) {
     std::string out;
     out.reserve(text.size());
+    std::size_t validUntil = 0;  // the end of the last well-formed UTF-8 sequence seen
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 && i >= validUntil) {
+            // A byte of a well-formed sequence is written as it is; any other as \xHH, so that
+            // the file stays UTF-8 whatever it holds.
+            std::size_t length = 2;
+            while (length <= 4 && !(i + length <= text.size() && isUtf8(text.substr(i, length)))) {
+                ++length;
+            }
+            if (length > 4) {
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+                continue;
+            }
+            validUntil = i + length;
+        }
         const bool atEdge = i == 0 || i + 1 == text.size();
         if (c == '\\') {
             out += "\\\\";
@@ -148,8 +190,21 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
     while (!content.empty()) {
         ++number;
         auto end = content.find('\n');
-        auto line = trim(content.substr(0, end));
+        const auto raw = content.substr(0, end);
         content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        if (raw.size() > IniDocument::kLongestLine) {
+            problems.push_back({number, "a line longer than 512 KiB"});
+            continue;
+        }
+        if (raw.find('\0') != std::string_view::npos) {
+            problems.push_back({number, "a NUL byte"});
+            continue;
+        }
+        if (!isUtf8(raw)) {
+            problems.push_back({number, "text that is not UTF-8"});
+            continue;
+        }
+        auto line = trim(raw);
 
         if (line.empty() || line.front() == '#' || line.front() == ';') {
             continue;

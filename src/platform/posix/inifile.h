@@ -18,10 +18,15 @@ namespace orvanto::posix {
 //
 // Lines starting with "#" or ";" are comments, and blanks around keys and values are not part of
 // them. Inside names and values a backslash starts an escape: \\, \t, \n, \r or \xHH. The writer
-// escapes control bytes, blanks at either end, and in names also = [ ] ; # and /, so that any
-// text round-trips. Names match without regard to case; the first spelling is kept.
+// escapes control bytes, bytes that are not UTF-8, blanks at either end, and in names also
+// = [ ] ; # and /, so that any text round-trips. Lines that are not UTF-8, hold a NUL or are
+// too long cannot be read. Names match without regard to case; the first spelling is kept.
 class IniDocument {
 public:
+    // Lines longer than this are no settings of ours: a damaged or foreign file. Nor is a
+    // document with such a line saved.
+    static constexpr std::size_t kLongestLine = 512 * 1024;
+
     explicit IniDocument(const platform::Text& text) : text_(text) {}
 
     // A line that could not be read, and why.
