@@ -62,6 +62,22 @@ until_true 10 docked || fail "the icon never docked in the tray"
 [ "$(grep -c "no notification area" "$out/orvanto.log")" = 1 ] || fail "said it more than once"
 step "started before the tray host, said so once, docked when it appeared"
 
+# The tray host dies and comes back: the icon is back within a second.
+kill "${pids[-1]}"
+until_true 5 sh -c "! xdotool search --class trayer" || fail "trayer did not go"
+start_tray || fail "no tray host"
+docked_icon() {
+    local w
+    for w in $(xdotool search --classname '^orvanto$'); do
+        icon=$w
+        docked 2>/dev/null && { echo "$w"; return 0; }
+    done
+    return 1
+}
+until_true 1 docked_icon || fail "the icon did not come back within a second"
+icon=$(docked_icon)
+step "the tray host restarted, and the icon came back within a second"
+
 menu_open() {
     local w
     for w in $(xdotool search --classname '^orvanto$'); do

@@ -249,13 +249,53 @@ TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {
     EXPECT_EQ(back.pathOf("A"), "");
 }
 
+// Two programs saving the same file at once: every read finds it whole, one of the two sets.
+TEST_F(FileStore, TwoInstancesSavingAtOnceNeverLeaveATornFile) {
+    const std::string saver = ORVANTO_STORESAVER;
+    std::string fileArg = file().string();
+    char* argv[] = {const_cast<char*>(saver.c_str()), fileArg.data(), nullptr};
+    pid_t first = 0;
+    pid_t second = 0;
+    ASSERT_EQ(::posix_spawn(&first, saver.c_str(), nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::posix_spawn(&second, saver.c_str(), nullptr, nullptr, argv, environ), 0);
+    int reads = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        if (!std::filesystem::exists(file())) continue;
+        testing::internal::CaptureStderr();
+        FileSettingsStore store(file(), text);
+        EntryTable table(text);
+        std::vector<std::string> names;
+        readEntries(store, table, [&](const std::string& n, std::size_t) { names.push_back(n); });
+        const auto said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(said.empty()) << said;
+        ASSERT_FALSE(names.empty());
+        ASSERT_EQ(names.size(), test::savedSet(0).size());
+        ++reads;
+    }
+    ::kill(first, SIGKILL);
+    ::kill(second, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::waitpid(second, nullptr, 0);
+    EXPECT_GT(reads, 100);
+
+    // The last writer wins.
+    EntryTable last(text);
+    last.add("/bin/last", "Last");
+    FileSettingsStore store(file(), text);
+    ASSERT_TRUE(writeEntries(store, last, {"Last"}));
+    EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "Last");
+}
+
 // A process that saves in a loop is killed at random moments; each time the file on disk must
 // be whole and hold exactly one of the two sets it switches between.
 TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     const std::string saver = ORVANTO_STORESAVER;
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> delayUs(0, 15000);
-    const int kills = 150;
+    // The suite's short form; scripts/reliability sets ORVANTO_KILLS=1000.
+    const char* wanted = std::getenv("ORVANTO_KILLS");
+    const int kills = wanted != nullptr ? std::atoi(wanted) : 150;
     int sawA = 0;
     int sawB = 0;
     for (int i = 0; i < kills; ++i) {

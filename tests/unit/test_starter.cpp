@@ -11,8 +11,13 @@
 #include <thread>
 
 #include "platform/posix/posixstarter.h"
+#include "store/entrystore.h"
+#include "support/fakeplatform.h"
+#include "support/memorystore.h"
+#include "support/platformtext.h"
 #include "support/record.h"
 #include "support/tempfolder.h"
+#include "tray/form1.h"
 
 namespace orvanto::posix {
 namespace {
@@ -103,6 +108,49 @@ TEST_F(Starter, ManyStartsLeaveNoZombieAndNeverWait) {
     }
     EXPECT_EQ(zombieChildren(), 0);
     ::kill(static_cast<pid_t>(lingering), SIGKILL);
+}
+
+int openDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+long residentKiB() {
+    std::istringstream statm(test::readFile("/proc/self/statm"));
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The menu's launch path, a thousand times over, with the real starter.
+TEST_F(Starter, AThousandLaunchesLeaveNoZombieNoDescriptorAndLittleMemory) {
+    test::PlatformText text;
+    test::FakeToolkit toolkit;
+    test::FakeTray tray;
+    test::MemoryStore settings{text};
+    test::NoRegistry registry;
+    test::NoFiles files;
+    settings.set(kApplication, kSection, "Helper", helper + " an-argument");
+    settings.set(kApplication, kSection, kListKey, "Helper");
+    Form1 form({toolkit, tray, settings, starter, text, registry, files});
+    form.Form_Load();
+    for (int i = 0; i < 50; ++i) form.item1_Click(0);  // warm up the allocator
+    const int descriptors = openDescriptors();
+    const long memory = residentKiB();
+    for (int i = 0; i < 1000; ++i) form.item1_Click(0);
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_LT(residentKiB() - memory, 1024) << "KiB grown over 1,000 launches";
+    for (int i = 0; i < 300 && zombieChildren() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(zombieChildren(), 0);
+    RecordProperty("launches", 1000);
 }
 
 }  // namespace
