@@ -76,5 +76,12 @@ TEST_F(RegistryStore, AValueOfAnotherTypeReadsAsTheDefault) {
     EXPECT_EQ(store.get("Orvanto", "settings", "list", "fallback"), "fallback");
 }
 
+TEST_F(RegistryStore, AValueOfAMegabyteReadsWhole) {
+    const std::string big(1 << 20, 'p');
+    store.set("Orvanto", "settings", "Big", big);
+    ASSERT_TRUE(store.commit());
+    EXPECT_EQ(store.get("Orvanto", "settings", "big", ""), big);
+}
+
 }  // namespace
 }  // namespace orvanto::win32

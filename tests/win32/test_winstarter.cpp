@@ -57,6 +57,9 @@ TEST_F(Starter, StartsCommandLinesByWindowsRulesInTheShowStateAsked) {
          ShowState::MinimizedFocus,
          {"one", "two three", ";", "&", "|"}},
         {"\"" + path + "\" normal", ShowState::NormalFocus, {"normal"}},
+        {"\"" + path + "\" $(touch x) `id` \"unbalanced",
+         ShowState::MinimizedFocus,
+         {"$(touch", "x)", "`id`", "unbalanced"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(record);
