@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +189,33 @@ TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
             }
         }
         EXPECT_TRUE(kept) << "the unreadable file is kept aside whole";
+    }
+}
+
+// A full disk, as the kernel reports a file grown past its limit: the save fails, says so, and
+// the old file stays as it was.
+TEST_F(FileStore, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile) {
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "old");
+    ASSERT_TRUE(store.commit());
+    const auto before = test::readFile(file());
+    store.set("Orvanto", "settings", "list", std::string(64 * 1024, 'n'));
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    testing::internal::CaptureStderr();
+    const bool saved_ok = store.commit();
+    const auto said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, handler);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_NE(said.find("cannot save"), std::string::npos) << said;
+    EXPECT_EQ(test::readFile(file()), before);
+    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+        EXPECT_EQ(entry.path(), file()) << "no temporary file is left behind";
     }
 }
 

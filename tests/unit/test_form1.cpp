@@ -58,6 +58,26 @@ TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
     }
 }
 
+TEST_F(Form1Test, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"   ", "/bin/blank"},
+        {std::string(10000, 'n'), "/bin/long"},
+        {"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627", "/bin/rtl"},
+        {"\U0001F680 \U0001F468\u200D\U0001F469\u200D\U0001F467", "/bin/emoji"},
+        {"Tom & Jerry\tand\ttabs", "/bin/amp"},
+    };
+    store(entries);
+    form.Form_Load();
+    ASSERT_EQ(visibleCaptions().size(), entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        EXPECT_EQ(form.item1()[k].caption, entries[k].first) << k;
+        pick(static_cast<int>(k));
+        ASSERT_EQ(starter.started.size(), k + 1);
+        EXPECT_EQ(starter.started[k].commandLine, entries[k].second);
+    }
+    EXPECT_TRUE(toolkit.boxes.empty());
+}
+
 TEST_F(Form1Test, OnlyTheRightButtonReleaseOpensTheMenu) {
     form.Form_Load();
     for (long code : {0x200L, 0x201L, 0x202L, 0x203L, 0x204L, 0x206L, 0x207L, 0x208L}) {

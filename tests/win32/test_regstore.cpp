@@ -22,7 +22,7 @@ protected:
     }
     // The value exactly as the registry holds it.
     static std::wstring raw(const std::wstring& name, DWORD* type = nullptr) {
-        wchar_t data[4096];
+        static wchar_t data[32768];
         DWORD bytes = sizeof data;
         DWORD kind = 0;
         if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_ANY, &kind, data,
@@ -50,7 +50,15 @@ TEST_F(RegistryStore, EntriesTakeTheClassicLayout) {
 }
 
 TEST_F(RegistryStore, KeysIgnoreCaseAndAnyNameRoundTrips) {
-    const std::string names[] = {"  blanks  ", "Éclair", "日本語", "Привет 🚀", "a=b;[c]#"};
+    const std::string names[] = {"  blanks  ",
+                                 "   ",
+                                 "Éclair",
+                                 "日本語",
+                                 "Привет 🚀",
+                                 "a=b;[c]#",
+                                 "שלום مرحبا",
+                                 "Tom & Jerry\tand\ttabs",
+                                 std::string(10000, 'n')};
     for (const auto& name : names) {
         store.set("Orvanto", "settings", name, "path of " + name);
     }
