@@ -18,9 +18,31 @@ trap cleanup EXIT
 
 source "$(dirname "$0")/../support/desktop.sh"
 start_desktop
-start_tray
 
-# Screenshots on request: the driver writes NAME.request and waits until it is gone.
+
+# Wine's desktop process binds to the display it started on: begin with a fresh one here.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+
+windows() { printf 'Z:%s' "${1//\//\\}"; }
+"$wine_run" "$prefix" "$driver" "$(windows "$orvanto")" "$(windows "$recordargs")" \
+    "$(windows "$out")" & driver=$!
+
+# The program starts before any tray host runs; once one does, its icon docks there.
+sleep 3
+start_tray
+wine_icon_docked() {
+    local panel
+    for panel in $(xdotool search --class trayer); do
+        xwininfo -id "$panel" -tree | grep -q '"explorer.exe"' && return 0
+    done
+    return 1
+}
+until_true 10 wine_icon_docked || { echo "FAIL: the icon did not dock when the tray host came"; exit 1; }
+echo "-- started before the tray host, the icon docked when it came"
+
+# Screenshots on request, once the tray is up: the driver writes NAME.request and waits until
+# it is gone.
 (
     while sleep 0.05; do
         for request in "$out"/*.request; do
@@ -31,11 +53,4 @@ start_tray
         done
     done
 ) & pids+=($!)
-
-# Wine's desktop process binds to the display it started on: begin with a fresh one here.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
-
-windows() { printf 'Z:%s' "${1//\//\\}"; }
-"$wine_run" "$prefix" "$driver" "$(windows "$orvanto")" "$(windows "$recordargs")" \
-    "$(windows "$out")"
+wait "$driver"
