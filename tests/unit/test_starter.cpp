@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <thread>
 
@@ -145,7 +146,10 @@ TEST_F(Starter, AThousandLaunchesLeaveNoZombieNoDescriptorAndLittleMemory) {
     for (int i = 0; i < 1000; ++i) form.item1_Click(0);
     EXPECT_TRUE(toolkit.boxes.empty());
     EXPECT_EQ(openDescriptors(), descriptors);
-    EXPECT_LT(residentKiB() - memory, 1024) << "KiB grown over 1,000 launches";
+    const long grown = residentKiB() - memory;
+    std::printf("1,000 launches: %d descriptors before and %d after, memory grew %ld KiB\n",
+                descriptors, openDescriptors(), grown);
+    EXPECT_LT(grown, 1024) << "KiB grown over 1,000 launches";
     for (int i = 0; i < 300 && zombieChildren() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
