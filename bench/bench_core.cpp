@@ -31,15 +31,21 @@ void ReadAndRebuild(benchmark::State& state) {
 }
 BENCHMARK(ReadAndRebuild)->Arg(0)->Arg(53)->Arg(60)->Unit(benchmark::kMicrosecond);
 
+// A table of `count` entries and its names, in order.
+std::pair<EntryTable, std::vector<std::string>> filled(const platform::Text& text,
+                                                       std::int64_t count) {
+    std::pair<EntryTable, std::vector<std::string>> made{EntryTable(text), {}};
+    for (const auto& [name, path] : entries(count)) {
+        made.first.add(path, name);
+        made.second.push_back(name);
+    }
+    return made;
+}
+
 void StoreWrite(benchmark::State& state) {
     posix::IcuText text;
     test::TempFolder folder;
-    EntryTable table(text);
-    std::vector<std::string> rows;
-    for (const auto& [name, path] : entries(state.range(0))) {
-        table.add(path, name);
-        rows.push_back(name);
-    }
+    const auto [table, rows] = filled(text, state.range(0));
     posix::FileSettingsStore store(folder / "settings.ini", text);
     for (auto _ : state) {
         writeEntries(store, table, rows);  // every save is flushed to disk
@@ -56,12 +62,7 @@ void StoreRead(benchmark::State& state) {
     posix::IcuText text;
     test::TempFolder folder;
     {
-        EntryTable table(text);
-        std::vector<std::string> rows;
-        for (const auto& [name, path] : entries(state.range(0))) {
-            table.add(path, name);
-            rows.push_back(name);
-        }
+        const auto [table, rows] = filled(text, state.range(0));
         posix::FileSettingsStore store(folder / "settings.ini", text);
         writeEntries(store, table, rows);
     }

@@ -27,6 +27,17 @@ using posix::FileSettingsStore;
 
 posix::IcuText text;
 
+// The files kept aside in `folder` because they could not be read.
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with("settings.ini.unreadable-")) {
+            aside.push_back(entry.path());
+        }
+    }
+    return aside;
+}
+
 class FileStore : public testing::Test {
 protected:
     std::filesystem::path file() const { return folder / "config" / "orvanto" / "settings.ini"; }
@@ -140,12 +151,7 @@ TEST_F(FileStore, AFileThatCannotBeParsedIsKeptAsideBeforeANewOneIsWritten) {
     EXPECT_NE(said.find("line 4"), std::string::npos) << said;
     EXPECT_NE(said.find("kept the unreadable settings file"), std::string::npos) << said;
 
-    std::vector<std::filesystem::path> aside;
-    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
-        if (entry.path().filename().string().starts_with("settings.ini.unreadable-")) {
-            aside.push_back(entry.path());
-        }
-    }
+    const auto aside = keptAside(file().parent_path());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(test::readFile(aside.front()), original);
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", "x"), "");
@@ -182,13 +188,9 @@ TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
         testing::internal::CaptureStderr();
         ASSERT_TRUE(store.commit());
         testing::internal::GetCapturedStderr();
-        bool kept = false;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            if (entry.path().filename().string().starts_with("settings.ini.unreadable-")) {
-                kept = test::readFile(entry.path()) == c.content;
-            }
-        }
-        EXPECT_TRUE(kept) << "the unreadable file is kept aside whole";
+        const auto aside = keptAside(dir.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(test::readFile(aside.front()) == c.content) << "kept aside whole";
     }
 }
 
