@@ -84,34 +84,32 @@ void FileSettingsStore::load() const {
         return;
     }
     loaded_ = true;
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) {
-            unreadable_ = true;
-            std::fprintf(stderr, "Orvanto: cannot read %s (%s); starting without its entries.\n",
-                         file_.c_str(), errorText(errno).c_str());
-        }
-        return;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > kLargestFile) {
+    // The file is there but cannot be read whole: nothing of it is used, and it is kept aside.
+    auto unreadable = [this](const std::string& why) {
         unreadable_ = true;
         std::fprintf(stderr,
-                     "Orvanto: %s is larger than 16 MiB, too large for settings; starting without "
-                     "its entries (the file will be kept aside at the next save).\n",
-                     file_.c_str());
-        ::close(fd);
+                     "Orvanto: cannot read %s (%s); starting without its entries (the file will "
+                     "be kept aside at the next save).\n",
+                     file_.c_str(), why.c_str());
+    };
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT) unreadable(errorText(errno));
         return;
     }
     std::string content;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > kLargestFile) {
+        unreadable("larger than 16 MiB, too large for settings");
+        ::close(fd);
+        return;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            unreadable_ = true;
-            std::fprintf(stderr, "Orvanto: cannot read %s (%s); starting without its entries.\n",
-                         file_.c_str(), errorText(errno).c_str());
+            unreadable(errorText(errno));
             ::close(fd);
             return;
         }
