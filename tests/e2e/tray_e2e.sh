@@ -20,7 +20,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 step() { echo "-- $*"; }
 
-source "$(dirname "$0")/../support/desktop.sh"
+source "$(dirname "$0")/../../scripts/desktop.sh"
 start_desktop || fail "no virtual desktop"
 
 document=$out/notes.txt

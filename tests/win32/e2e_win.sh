@@ -16,7 +16,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../support/desktop.sh"
+source "$(dirname "$0")/../../scripts/desktop.sh"
 start_desktop
 
 

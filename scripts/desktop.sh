@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Shell pieces for the end-to-end tests: a private virtual desktop. Source it; the caller keeps
-# the array `pids` of what to stop at the end.
+# A private virtual desktop with a tray host, for the end-to-end tests, the benchmarks and
+# scripts/run on a machine without a display. Source it; the caller keeps the array `pids` of
+# what to stop at the end.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 until_true() {
@@ -9,13 +10,14 @@ until_true() {
     return 1
 }
 
-# Starts Xvfb on the first free display, with openbox, and exports DISPLAY.
+# Starts Xvfb on the first free display, with openbox, and exports DISPLAY. $1 is the screen,
+# 1024x768x24 unless given.
 start_desktop() {
     local display=90
     while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
     export DISPLAY=:$display
-    Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 & pids+=($!)
-    until_true 10 xdpyinfo || { echo "FAIL: Xvfb did not start" >&2; return 1; }
+    Xvfb "$DISPLAY" -screen 0 "${1:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    until_true 10 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
     openbox >/dev/null 2>&1 & pids+=($!)
 }
 
@@ -23,5 +25,5 @@ start_desktop() {
 start_tray() {
     trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
         --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
-    until_true 10 xdotool search --class trayer || { echo "FAIL: trayer did not start" >&2; return 1; }
+    until_true 10 xdotool search --class trayer || { echo "trayer did not start" >&2; return 1; }
 }
