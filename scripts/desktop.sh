@@ -10,13 +10,17 @@ until_true() {
     return 1
 }
 
-# Starts Xvfb on the first free display, with openbox, and exports DISPLAY. $1 is the screen,
-# 1024x768x24 unless given.
+# Starts Xvfb on a free display, with openbox, and exports DISPLAY. $1 is the screen,
+# 1024x768x24 unless given. Xvfb picks the display itself (-displayfd), so desktops started
+# side by side never race for one.
 start_desktop() {
-    local display=90
-    while [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    export DISPLAY=:$display
-    Xvfb "$DISPLAY" -screen 0 "${1:-1024x768x24}" -nolisten tcp >/dev/null 2>&1 & pids+=($!)
+    local number
+    number=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
+    pids+=($!)
+    until_true 10 grep -q . "$number" || { rm -f "$number"; echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=:$(head -n 1 "$number")
+    rm -f "$number"
     until_true 10 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
     openbox >/dev/null 2>&1 & pids+=($!)
 }
