@@ -3,16 +3,23 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
+#include "platform/qt/qtdisplay.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "tray/form1.h"
 
 int main(int argc, char* argv[]) {
+    if (const auto why = orvanto::qt::missingDisplay()) {  // Qt would abort with a longer story
+        std::fprintf(stderr, "orvanto: %s\n", why->c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Debian package builds, passes lintian (errors fail), and its control fields say what a
+# user and apt read: the maker as Maintainer, a description whose lines show as written, and
+# the fonts the windows are laid out with among the dependencies.
+# usage: debian_package.sh CPACK MAINTAINER   (in the build folder)
+set -euo pipefail
+cpack=$1 maintainer=$2
+rm -f orvanto_*.deb
+"$cpack" -G DEB >/dev/null
+deb=$(echo orvanto_*.deb)
+lintian --fail-on error "$deb"
+failures=0
+expect() {  # field, test on its value, what was wanted
+    local value
+    value=$(dpkg-deb -f "$deb" "$1")
+    if ! eval "$2" <<<"$value"; then echo "FAIL: $1 is not $3:"; echo "$value"; failures=1; fi
+}
+expect Maintainer 'grep -qxF -- "$maintainer"' "\"$maintainer\""
+# dpkg shows a line that starts with two blanks verbatim, and the second line did.
+expect Description '! tail -n +2 | grep -q "^  "' "indented by one blank only"
+expect Depends 'grep -q "fonts-liberation2"' "with fonts-liberation2"
+expect Recommends 'grep -q "fonts-comic-neue"' "with fonts-comic-neue"
+exit $failures
