@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # A private virtual desktop with a tray host, for the end-to-end tests, the benchmarks and
-# scripts/run on a machine without a display. Source it; the caller keeps the array `pids` of
+# scripts/run on a machine without a display (which has a taskbar too). Source it; the caller keeps the array `pids` of
 # what to stop at the end.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
@@ -30,4 +30,12 @@ start_tray() {
     trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
         --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
     until_true 10 xdotool search --class trayer || { echo "trayer did not start" >&2; return 1; }
+}
+
+# Starts tint2, a panel along the bottom with a taskbar, the tray and a clock, so that a window
+# started minimized can be found and restored. $1 is a folder for its configuration.
+start_panel() {
+    sed 's/^panel_items = .*/panel_items = TSC/' /etc/xdg/tint2/tint2rc >"$1/tint2rc"
+    tint2 -c "$1/tint2rc" >/dev/null 2>&1 & pids+=($!)
+    until_true 10 xdotool search --class tint2 || { echo "tint2 did not start" >&2; return 1; }
 }

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# scripts/run on a machine without a display, as a newcomer meets it: it serves a private
+# desktop (noVNC on 127.0.0.1 behind a password, Orvanto in the tray of a taskbar), and Ctrl-C or
+# closing the terminal (SIGHUP) stops it whole: no process left, the ports free, no password file.
+# usage: run_headless.sh SOURCE_DIR [ORVANTO] [SECONDS]
+#   without ORVANTO scripts/run installs and builds as on a new machine, given SECONDS to serve
+set -uo pipefail
+source_dir=$(realpath "$1") program=${2:-} limit=${3:-60}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL ($signal): $*"; failures=$((failures + 1)); }
+
+for signal in INT HUP; do
+    mkdir -p "$work/tmp"
+    args=()
+    [ -n "$program" ] && args=(--program "$program")
+    # A session of its own, as a terminal gives: the signal goes to all of it, as Ctrl-C does.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" \
+        setsid "$source_dir/scripts/run" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null &
+    run=$!
+    for ((i = 0; i < limit * 10; i++)); do
+        grep -q '^  http://' "$work/out" && break
+        kill -0 $run 2>/dev/null || break
+        sleep 0.1
+    done
+    address=$(sed -n 's|^  \(http://.*\)|\1|p' "$work/out")
+    if [ -z "$address" ]; then
+        fail "no address printed:"; cat "$work/out" "$work/err"
+        kill -KILL -- -$run 2>/dev/null; wait $run; continue
+    fi
+    web=$(sed 's|http://127.0.0.1:\([0-9]*\)/.*|\1|' <<<"$address")
+    [[ $address == *resize=scale* ]] || fail "the address does not scale the desktop: $address"
+    grep -q 'with the password [A-Za-z0-9]\{8\}$' "$work/out" || fail "no password printed"
+    ls "$work"/tmp/orvanto-run.*/passwd >/dev/null 2>&1 || fail "no password file while it runs"
+    # The page is served, and only on loopback addresses.
+    exec 3<>"/dev/tcp/127.0.0.1/$web" && printf 'GET /vnc.html HTTP/1.0\r\n\r\n' >&3 &&
+        head -n 1 <&3 | grep -q ' 200 ' || fail "vnc.html not served on port $web"
+    exec 3<&-
+    listening=$(ss -ltnp 2>/dev/null | grep -E "pid=($(pgrep -s $run | paste -sd '|'))," || true)
+    grep -Evq '(127\.0\.0\.1|\[::1\]):' <<<"$listening" && fail "it listens beyond loopback: $listening"
+    # Orvanto, the panel and the desktop run; Qt says nothing about a runtime folder.
+    for name in orvanto tint2 Xvfb x11vnc; do
+        pgrep -s $run -x "$name" >/dev/null || fail "$name does not run"
+    done
+    ports=$(grep -o '127.0.0.1:[0-9]*' <<<"$listening" | sort -u)
+
+    kill -$signal -- -$run
+    for _ in $(seq 100); do pgrep -s $run >/dev/null || break; sleep 0.1; done
+    wait $run
+    left=$(pgrep -a -s $run)
+    [ -z "$left" ] || { fail "left running: $left"; pkill -KILL -s $run; }
+    for port in $ports; do
+        ss -ltn | grep -q " $port " && fail "port $port still taken"
+    done
+    [ -z "$(ls -A "$work/tmp")" ] || fail "left behind: $(ls -A "$work/tmp")"
+    grep -q XDG_RUNTIME_DIR "$work/err" && fail "Qt warned: $(grep XDG_RUNTIME_DIR "$work/err")"
+    rm -rf "$work/tmp"
+done
+[ $failures -eq 0 ] && echo "scripts/run without a display: 2 cases passed"
+exit $((failures > 0))
