@@ -3,22 +3,32 @@
 # scripts/run on a machine without a display, as a newcomer meets it: it serves a private
 # desktop (noVNC on 127.0.0.1 behind a password, Orvanto in the tray of a taskbar), and Ctrl-C or
 # closing the terminal (SIGHUP) stops it whole: no process left, the ports free, no password file.
-# usage: run_headless.sh SOURCE_DIR [ORVANTO] [SECONDS]
-#   without ORVANTO scripts/run installs and builds as on a new machine, given SECONDS to serve
+# usage: run_headless.sh SOURCE_DIR [ORVANTO] [SECONDS] [ROOT]
+#   without ORVANTO scripts/run installs and builds as on a new machine, given SECONDS to serve;
+#   with ROOT it runs in that root (SOURCE_DIR inside it), with a newcomer's environment
 set -uo pipefail
-source_dir=$(realpath "$1") program=${2:-} limit=${3:-60}
+source_dir=$(realpath "$1") program=${2:-} limit=${3:-60} root=${4:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+if [ -n "$root" ]; then
+    root=$(realpath "$root")
+    tmp=$root/tmp/orvanto-check
+    launch=(chroot "$root" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 TMPDIR=/tmp/orvanto-check
+            ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL}
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "${source_dir#"$root"}/scripts/run")
+else
+    tmp=$work/tmp
+    launch=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$tmp" "$source_dir/scripts/run")
+fi
 failures=0
 fail() { echo "FAIL ($signal): $*"; failures=$((failures + 1)); }
 
 for signal in INT HUP; do
-    mkdir -p "$work/tmp"
+    mkdir -p "$tmp"
     args=()
     [ -n "$program" ] && args=(--program "$program")
     # A session of its own, as a terminal gives: the signal goes to all of it, as Ctrl-C does.
-    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR TMPDIR="$work/tmp" \
-        setsid "$source_dir/scripts/run" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null &
+    setsid "${launch[@]}" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null &
     run=$!
     for ((i = 0; i < limit * 10; i++)); do
         grep -q '^  http://' "$work/out" && break
@@ -33,7 +43,7 @@ for signal in INT HUP; do
     web=$(sed 's|http://127.0.0.1:\([0-9]*\)/.*|\1|' <<<"$address")
     [[ $address == *resize=scale* ]] || fail "the address does not scale the desktop: $address"
     grep -q 'with the password [A-Za-z0-9]\{8\}$' "$work/out" || fail "no password printed"
-    ls "$work"/tmp/orvanto-run.*/passwd >/dev/null 2>&1 || fail "no password file while it runs"
+    ls "$tmp"/orvanto-run.*/passwd >/dev/null 2>&1 || fail "no password file while it runs"
     # The page is served, and only on loopback addresses.
     exec 3<>"/dev/tcp/127.0.0.1/$web" && printf 'GET /vnc.html HTTP/1.0\r\n\r\n' >&3 &&
         head -n 1 <&3 | grep -q ' 200 ' || fail "vnc.html not served on port $web"
@@ -54,9 +64,10 @@ for signal in INT HUP; do
     for port in $ports; do
         ss -ltn | grep -q " $port " && fail "port $port still taken"
     done
-    [ -z "$(ls -A "$work/tmp")" ] || fail "left behind: $(ls -A "$work/tmp")"
+    [ -z "$(ls -A "$tmp")" ] || fail "left behind: $(ls -A "$tmp")"
     grep -q XDG_RUNTIME_DIR "$work/err" && fail "Qt warned: $(grep XDG_RUNTIME_DIR "$work/err")"
-    rm -rf "$work/tmp"
+    rm -rf "$tmp"
+    echo "-- $signal: served at $address, all of it gone after SIG$signal"
 done
 [ $failures -eq 0 ] && echo "scripts/run without a display: 2 cases passed"
 exit $((failures > 0))
