@@ -104,7 +104,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
             EXPECT_EQ(box->buttons().size(), 1);
             box->button(QMessageBox::Ok)->click();
         });
-        QtToolkit().messageBox("The <b>file</b> & more", c.title, c.style);
+        QtToolkit().messageBox("The <b>file</b> & more", c.title, c.style, nullptr);
         EXPECT_TRUE(seen);
     }
 }

@@ -84,6 +84,7 @@ public:
         std::string text;
         std::string title;
         platform::MessageStyle style;
+        const platform::NativeWindow* owner;
     };
 
     std::uintptr_t mainWindowHandle() const override { return 0x1234; }
@@ -93,8 +94,8 @@ public:
         return choose ? choose(items) : -1;
     }
     void messageBox(const std::string& text, const std::string& title,
-                    platform::MessageStyle style) override {
-        boxes.push_back({text, title, style});
+                    platform::MessageStyle style, const platform::NativeWindow* owner) override {
+        boxes.push_back({text, title, style, owner});
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
@@ -148,6 +149,9 @@ public:
             throw platform::StartError("cannot start");
         }
         return 1;
+    }
+    std::string commandLineFor(const std::string& path) const override {
+        return path.find(' ') == std::string::npos ? path : "<" + path + ">";
     }
 
     struct Start {

@@ -47,11 +47,12 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
 }
 
 void QtToolkit::messageBox(const std::string& text, const std::string& title,
-                           platform::MessageStyle style) {
+                           platform::MessageStyle style, const platform::NativeWindow* owner) {
+    const auto* window = dynamic_cast<const QtWindow*>(owner);
     QMessageBox box(
         style == platform::MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
         title.empty() ? QApplication::applicationName() : QString::fromStdString(title),
-        QString::fromStdString(text), QMessageBox::Ok);
+        QString::fromStdString(text), QMessageBox::Ok, window != nullptr ? window->widget() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
