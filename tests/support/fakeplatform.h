@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/programstarter.h"
@@ -96,6 +98,7 @@ public:
     void messageBox(const std::string& text, const std::string& title,
                     platform::MessageStyle style, const platform::NativeWindow* owner) override {
         boxes.push_back({text, title, style, owner});
+        if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
@@ -106,6 +109,7 @@ public:
     }
     bool openFile(platform::FileDialog& dialog) override {
         dialogs.push_back(dialog);
+        if (dialogFails) throw std::runtime_error("the dialog could not open");
         if (chosenFile.empty()) return false;
         dialog.fileName = chosenFile;
         return true;
@@ -118,6 +122,8 @@ public:
     std::vector<FakeWindow*> windows;  // every window made; gone once its owner drops it
     std::vector<platform::FileDialog> dialogs;
     std::string chosenFile;  // the file the user picks, or empty to cancel
+    bool dialogFails = false;
+    std::function<void()> whileBoxUp;  // what the user does while the next box is up
 };
 
 class FakeTray final : public platform::TrayService {

@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"stored order is kept", "Zed,b,a", {"Zed", "b", "a"}},
                     ReadCase{"blanks are kept", " x ,a", {" x ", "a"}},
                     ReadCase{"empty pieces are skipped", ",a,,b,", {"a", "b"}},
-                    ReadCase{"a repeat in any case is skipped", "b,a,B,a", {"b", "a"}}),
+                    ReadCase{"a repeat in any case is skipped", "b,a,B,a", {"b", "a"}},
+                    ReadCase{"the list's own key in any case is skipped", "a,List,b,LIST,list",
+                             {"a", "b"}}),
     [](const testing::TestParamInfo<ReadCase>& param) {
         std::string name = param.param.what;
         for (char& ch : name)
