@@ -86,8 +86,9 @@ platform::WindowSpec FrmAbout::layout() {
     return layout;
 }
 
-FrmAbout::FrmAbout(Services services, std::function<void()> onUnload)
+FrmAbout::FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload)
     : toolkit_(services.toolkit),
+      guard_(guard),
       starter_(services.starter),
       registry_(services.registry),
       files_(services.files),
@@ -98,8 +99,10 @@ FrmAbout::~FrmAbout() = default;
 void FrmAbout::show() {
     if (!window_) {
         window_ = toolkit_.createWindow(layout(), [this](int control) {
-            if (control == cmdOK) cmdOK_Click();
-            if (control == cmdSysInfo) cmdSysInfo_Click();
+            guard_.run(window_.get(), [this, control] {
+                if (control == cmdOK) cmdOK_Click();
+                if (control == cmdSysInfo) cmdSysInfo_Click();
+            });
         });
     }
     window_->show();
@@ -169,7 +172,7 @@ void FrmAbout::StartSysInfo() {
     } catch (const std::exception&) {
         // every failure ends in the one box below
     }
-    toolkit_.messageBox(kUnavailable, "", platform::MessageStyle::OkOnly);
+    toolkit_.messageBox(kUnavailable, "", platform::MessageStyle::OkOnly, window_.get());
 }
 
 }  // namespace orvanto

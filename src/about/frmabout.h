@@ -12,6 +12,7 @@
 namespace orvanto {
 
 struct Services;
+class HandlerGuard;
 
 // The About window: the product's texts, "OK", and "System Info..." which starts the system's
 // information tool as the registry names it.
@@ -35,8 +36,8 @@ public:
     // The window's layout, in twips, with the maker's texts this build carries.
     static platform::WindowSpec layout();
 
-    // `onUnload` runs when "OK" has unloaded the window.
-    FrmAbout(Services services, std::function<void()> onUnload);
+    // `onUnload` runs when "OK" has unloaded the window; its events run inside `guard`.
+    FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload);
     ~FrmAbout();
 
     // Shows the window, modeless; the first time, it is made.
@@ -60,6 +61,7 @@ public:
 
 private:
     platform::Toolkit& toolkit_;
+    HandlerGuard& guard_;
     platform::ProgramStarter& starter_;
     platform::Registry& registry_;
     const platform::FileTest& files_;

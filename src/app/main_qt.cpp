@@ -10,6 +10,7 @@
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
 #include "platform/qt/qtdisplay.h"
+#include "platform/qt/qtsingleinstance.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
@@ -20,6 +21,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvanto: %s\n", why->c_str());
         return 1;
     }
+
+    // A copy already running in this session takes over: it shows its settings window.
+    orvanto::qt::QtSingleInstance instance;
+    if (!instance.claim()) return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanto"));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
@@ -36,5 +42,8 @@ int main(int argc, char* argv[]) {
 
     orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();
-    return QApplication::exec();
+    instance.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
+    const int status = QApplication::exec();
+    instance.setHandOverHandler(nullptr);  // its notifier goes while the application lives
+    return status;
 }

@@ -40,10 +40,10 @@ public:
     // Returns the index of the chosen item, or -1 when the menu was dismissed.
     virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
 
-    // Shows a modal message box and waits until it is dismissed. An empty title shows the
-    // application's title.
-    virtual void messageBox(const std::string& text, const std::string& title,
-                            MessageStyle style) = 0;
+    // Shows a message box modal to `owner` (null: the hidden main window) and waits until it is
+    // dismissed. An empty title shows the application's title.
+    virtual void messageBox(const std::string& text, const std::string& title, MessageStyle style,
+                            const NativeWindow* owner) = 0;
 
     // Makes a window from `layout`, hidden; user actions on its controls go to `onControl`.
     virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& layout,

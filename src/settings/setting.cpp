@@ -56,7 +56,11 @@ platform::WindowSpec Setting::layout() {
 }
 
 Setting::Setting(Form1& form1, Services services)
-    : form1_(form1), toolkit_(services.toolkit), store_(services.store), rows_(services.text) {
+    : form1_(form1),
+      toolkit_(services.toolkit),
+      store_(services.store),
+      starter_(services.starter),
+      rows_(services.text) {
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
     cd1_.pattern = "*.exe";
@@ -66,7 +70,9 @@ Setting::~Setting() = default;
 
 void Setting::show() {
     if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) { onControl(control); });
+        window_ = toolkit_.createWindow(layout(), [this](int control) {
+            form1_.guard().run(window_.get(), [this, control] { onControl(control); });
+        });
         Form_Load();
     }
     window_->show();
@@ -143,7 +149,12 @@ void Setting::Command2_Click() {
         auto& table = form1_.menuentries();
         if (name.find(',') != std::string::npos) {
             // Saved, such a name would split into other entries at the next read.
-            toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical);
+            toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical, window_.get());
+            return;
+        }
+        if (table.sameName(name, kListKey)) {
+            // Saved, its path would overwrite the list itself.
+            toolkit_.messageBox(kListRefused, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         if (table.contains(name)) {
@@ -151,7 +162,7 @@ void Setting::Command2_Click() {
             return;
         }
         if (table.count() >= kMenuSlots) {
-            toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical);
+            toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         table.add(window_->text(Text1), name);
@@ -163,19 +174,17 @@ void Setting::Command2_Click() {
 void Setting::Command3_Click() {
     const int row = window_->listIndex(List1);
     const std::string name = window_->text(Text2);
-    if (row >= 0 && window_->text(Frame1) == name) {
-        auto& table = form1_.menuentries();
+    auto& table = form1_.menuentries();
+    // Only the selected row's own entry takes the new path. A failed Add empties the name box and
+    // the frame alike, and an empty name must not replace the entry.
+    if (row >= 0 && !name.empty() && window_->text(Frame1) == name &&
+        table.sameName(rows_.at(row), name) && table.contains(name)) {
         const std::string selected = rows_.at(row);
-        const std::string oldPath = table.pathOf(selected);
         table.remove(selected);
-        if (table.contains(name)) {
-            table.add(oldPath, selected);  // it would take another entry's name: keep the old
-        } else {
-            rows_.remove(row);
-            window_->listRemove(List1, row);
-            table.add(window_->text(Text1), name);
-            addRow(name);
-        }
+        rows_.remove(row);
+        window_->listRemove(List1, row);
+        table.add(window_->text(Text1), name);
+        addRow(name);
     }
     window_->setEnabled(Command3, false);
 }
@@ -196,7 +205,8 @@ void Setting::Command4_Click() {
 
 void Setting::Command5_Click() {
     if (toolkit_.openFile(cd1_)) {
-        window_->setText(Text1, cd1_.fileName);
+        // As a command line that starts exactly the chosen file, blanks and all.
+        window_->setText(Text1, starter_.commandLineFor(cd1_.fileName));
     }
 }
 
@@ -204,7 +214,7 @@ void Setting::Command1_Click() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
     if (!writeEntries(store_, form1_.menuentries(), rows_.rows())) {
-        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical);
+        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical, window_.get());
         return;
     }
     form1_.getentries();

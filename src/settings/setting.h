@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/programstarter.h"
 #include "platform/settingsstore.h"
 #include "platform/toolkit.h"
 #include "settings/sortedrows.h"
@@ -35,6 +36,9 @@ public:
     static constexpr int kMenuSlots = 53;
     static constexpr const char* kCommaRefused =
         "A name cannot contain a comma. Type the name without it";
+    static constexpr const char* kListRefused =
+        "A name cannot be \"list\", in any case: the settings keep the list of entries under it. "
+        "Type another name";
     static constexpr const char* kMenuFull =
         "The menu holds 53 entries. Delete one before you add another";
     static constexpr const char* kNotSaved =
@@ -70,6 +74,7 @@ private:
     Form1& form1_;
     platform::Toolkit& toolkit_;
     platform::SettingsStore& store_;
+    platform::ProgramStarter& starter_;
     SortedRows rows_;
     std::unique_ptr<platform::NativeWindow> window_;
     platform::FileDialog cd1_;

@@ -20,7 +20,8 @@ inline constexpr std::string_view kListKey = "list";
 
 // Rebuilds `table` from the store. Each accepted name is handed to `accepted` with its position
 // among the accepted names, counting from 0, right after it entered the table. A piece of "list"
-// that is empty or repeats an earlier name (in any case) is skipped.
+// that is empty, repeats an earlier name (in any case) or is "list" itself is skipped: the last
+// would read the list as its path.
 void readEntries(
     const platform::SettingsStore& store, EntryTable& table,
     const std::function<void(const std::string& name, std::size_t position)>& accepted);

@@ -9,7 +9,10 @@
 namespace orvanto {
 
 Form1::Form1(Services services)
-    : services_(services), lifetime_(services.toolkit), menuentries_(services.text) {
+    : services_(services),
+      guard_(services.toolkit),
+      lifetime_(services.toolkit),
+      menuentries_(services.text) {
     for (auto& slot : item1_) {
         slot.visible = false;
     }
@@ -21,7 +24,11 @@ void Form1::Form_Load() {
     lifetime_.loaded();  // the window itself is never shown
     record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
                              services_.toolkit.appIconHandle());
-    services_.tray.setPointerMoveHandler([this](double x) { Form_MouseMove(x); });
+    services_.tray.setPointerMoveHandler([this](double x) {
+        // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
+        // would unload the window that waits.
+        if (!guard_.busy()) guard_.run(nullptr, [this, x] { Form_MouseMove(x); });
+    });
     services_.tray.add(record_);
     getentries();
 }
@@ -75,7 +82,7 @@ void Form1::item1_Click(std::size_t index) {
         services_.starter.start(path, platform::ShowState::MinimizedFocus);
     } catch (const std::exception&) {
         services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,
-                                     platform::MessageStyle::Critical);
+                                     platform::MessageStyle::Critical, nullptr);
     }
 }
 
@@ -89,7 +96,7 @@ void Form1::menusettings_Click() {
 
 void Form1::menuabout_Click() {
     if (!about_ || !about_->loaded()) {
-        about_ = std::make_unique<FrmAbout>(services_, [this] { lifetime_.unloaded(); });
+        about_ = std::make_unique<FrmAbout>(services_, guard_, [this] { lifetime_.unloaded(); });
         lifetime_.loaded();
     }
     about_->show();
@@ -106,6 +113,11 @@ void Form1::menuexit_Click() {
         lifetime_.unloaded();
     }
     lifetime_.unloaded();  // the About window, if open, keeps the process alive
+}
+
+void Form1::secondCopyStarted() {
+    // As the icon, it waits while a box or dialog is up; the other copy ends either way.
+    if (!guard_.busy()) guard_.run(nullptr, [this] { menusettings_Click(); });
 }
 
 }  // namespace orvanto

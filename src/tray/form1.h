@@ -14,6 +14,7 @@
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 #include "store/menuentries.h"
+#include "tray/handlerguard.h"
 #include "tray/lifetime.h"
 #include "tray/module1.h"
 
@@ -65,6 +66,10 @@ public:
     void menuabout_Click();
     void menuexit_Click();
 
+    // Another copy of the program was started in this session and handed over to this one, which
+    // shows its settings window: one icon, one editor of the entries.
+    void secondCopyStarted();
+
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
     // Every name the last rebuild accepted, in stored order, also those past the last slot.
     const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }
@@ -75,6 +80,8 @@ public:
     const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
     Lifetime& lifetime() { return lifetime_; }
+    // The boundary every event from the platform runs in.
+    HandlerGuard& guard() { return guard_; }
 
     // `menupop` as the toolkit shows it: the slots, then "Settings", "About..." and "Exit".
     std::vector<platform::MenuItem> menupop() const;
@@ -83,6 +90,7 @@ private:
     void openMenu();
 
     Services services_;
+    HandlerGuard guard_;
     Lifetime lifetime_;
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};

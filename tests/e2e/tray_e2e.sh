@@ -42,6 +42,8 @@ printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\M
 record=$out/record
 export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg DBUS_SESSION_BUS_ADDRESS=disabled:
 export ORVANTO_RECORD=$record
+export XDG_RUNTIME_DIR=$out/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 cd "$out"
 "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
 
@@ -182,6 +184,20 @@ until_true 5 test -e "$record" || fail "the new first entry did not start"
 step "the menu shows the new order and starts the new entry"
 sleep 1  # openbox grabs the pointer while it animates the iconify
 
+# A second copy hands over to the running one, which shows its settings window, and ends at once.
+icons_before=$(xdotool search --classname '^orvanto$' | wc -l)
+timeout 10 "$orvanto" >"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
+until_true 5 settings || fail "the second start did not show the settings window"
+settings=$(settings)
+sleep 0.3
+import -window root "$out/second-start.png"
+[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
+    fail "the second copy left a window behind"
+at 440 24   # Close
+until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
+    fail "Close did not hide the window"
+step "a second start showed the running copy's settings window and ended with status 0"
+
 # About: "OK" has the focus; Tab and Enter press "System Info...", which starts the tool that
 # the machine's registry names, in a normal window.
 rm -f "$record"
@@ -209,4 +225,18 @@ xdotool windowactivate --sync "$about" key Escape
 until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "dismissing About did not end the process"
 wait "$orvanto_pid" || fail "exit status $?"
 step "Exit removed the icon; the process ended when the About window was dismissed"
+
+# A copy that was killed leaves its socket behind; the next start runs all the same.
+"$orvanto" >>"$out/orvanto.log" 2>&1 & killed_pid=$!; pids+=($killed_pid)
+until_true 10 sh -c "ls '$XDG_RUNTIME_DIR'/*.socket" || fail "the running copy made no socket"
+kill -9 "$killed_pid"
+wait "$killed_pid" 2>/dev/null || true
+ls "$XDG_RUNTIME_DIR"/*.socket >/dev/null || fail "the killed copy left no socket to test with"
+"$orvanto" >>"$out/orvanto.log" 2>&1 & next_pid=$!; pids+=($next_pid)
+sleep 2
+kill -0 "$next_pid" || fail "a stale socket stopped the next start"
+timeout 10 "$orvanto" >>"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
+until_true 5 settings || fail "the copy started after the kill does not take hand-overs"
+kill "$next_pid"
+step "a killed copy's socket did not stop the next start"
 echo "PASS"

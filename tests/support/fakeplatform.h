@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/programstarter.h"
@@ -84,6 +86,7 @@ public:
         std::string text;
         std::string title;
         platform::MessageStyle style;
+        const platform::NativeWindow* owner;
     };
 
     std::uintptr_t mainWindowHandle() const override { return 0x1234; }
@@ -92,9 +95,10 @@ public:
         popups.push_back(items);
         return choose ? choose(items) : -1;
     }
-    void messageBox(const std::string& text, const std::string& title,
-                    platform::MessageStyle style) override {
-        boxes.push_back({text, title, style});
+    void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
+                    const platform::NativeWindow* owner) override {
+        boxes.push_back({text, title, style, owner});
+        if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
@@ -105,6 +109,7 @@ public:
     }
     bool openFile(platform::FileDialog& dialog) override {
         dialogs.push_back(dialog);
+        if (dialogFails) throw std::runtime_error("the dialog could not open");
         if (chosenFile.empty()) return false;
         dialog.fileName = chosenFile;
         return true;
@@ -117,6 +122,8 @@ public:
     std::vector<FakeWindow*> windows;  // every window made; gone once its owner drops it
     std::vector<platform::FileDialog> dialogs;
     std::string chosenFile;  // the file the user picks, or empty to cancel
+    bool dialogFails = false;
+    std::function<void()> whileBoxUp;  // what the user does while the next box is up
 };
 
 class FakeTray final : public platform::TrayService {
@@ -148,6 +155,9 @@ public:
             throw platform::StartError("cannot start");
         }
         return 1;
+    }
+    std::string commandLineFor(const std::string& path) const override {
+        return path.find(' ') == std::string::npos ? path : "<" + path + ">";
     }
 
     struct Start {

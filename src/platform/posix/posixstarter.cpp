@@ -123,4 +123,8 @@ std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowS
     return pid;
 }
 
+std::string PosixStarter::commandLineFor(const std::string& path) const {
+    return quoteCommandWord(path);
+}
+
 }  // namespace orvanto::posix

@@ -22,6 +22,7 @@ public:
 
     // The show state is the window system's business; see the toolkit's starter.
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+    std::string commandLineFor(const std::string& path) const override;
 };
 
 }  // namespace orvanto::posix

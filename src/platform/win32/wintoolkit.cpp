@@ -41,9 +41,11 @@ int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
 }
 
 void WinToolkit::messageBox(const std::string& text, const std::string& title,
-                            platform::MessageStyle style) {
-    MessageBoxW(nullptr, widen(text).c_str(), title.empty() ? L"Orvanto" : widen(title).c_str(),
-                static_cast<UINT>(style));
+                            platform::MessageStyle style, const platform::NativeWindow* owner) {
+    // Owned, the box is modal to its window: nothing there can be pressed while it is up.
+    const auto* window = dynamic_cast<const WinWindow*>(owner);
+    MessageBoxW(window != nullptr ? window->hwnd() : window_.hwnd(), widen(text).c_str(),
+                title.empty() ? L"Orvanto" : widen(title).c_str(), static_cast<UINT>(style));
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(

@@ -129,6 +129,9 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
 }
 
 WinWindow::~WinWindow() {
+    // Destroying sends messages of its own (focus, selection): none may reach the window's owner,
+    // which is going away too.
+    onControl_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
     for (auto& [layout, handle] : fonts_) DeleteObject(handle);
     for (HBRUSH brush : brushes_) {
@@ -182,7 +185,7 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 pressed = focused;
             }
         }
-        if (pressed >= 0 && IsWindowEnabled(control(pressed))) onControl_(pressed);
+        if (pressed >= 0 && IsWindowEnabled(control(pressed)) && onControl_) onControl_(pressed);
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -190,7 +193,7 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT code = HIWORD(wParam);
         if (index >= 0 && index < static_cast<int>(controls_.size()) &&
             (code == BN_CLICKED || code == LBN_SELCHANGE)) {
-            onControl_(index);
+            if (onControl_) onControl_(index);
             return 0;
         }
     }
