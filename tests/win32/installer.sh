@@ -3,9 +3,9 @@
 # The Windows installer under Wine, silently: a per-user install with the sign-in choice, then
 # an uninstall that keeps the user's entries, then one asked to remove them.
 #
-# usage: installer.sh WINE_RUN PREFIX INSTALLER
+# usage: installer.sh WINE_RUN PREFIX INSTALLER PUBLISHER OBJDUMP
 set -euo pipefail
-wine_run=$1 prefix=$2 installer=$3
+wine_run=$1 prefix=$2 installer=$3 publisher=$4 objdump=$5
 fail() { echo "FAIL: $*"; exit 1; }
 reg() { "$wine_run" "$prefix" reg "$@" 2>/dev/null | tr -d '\r'; }
 entries='HKCU\Software\VB and VBA Program Settings\Orvanto\settings'
@@ -20,6 +20,15 @@ ls "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Progr
     >/dev/null 2>&1 || fail "no Start-menu shortcut"
 reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the sign-in choice wrote no Run value"
 echo "-- installed per user, with its shortcut and the sign-in choice"
+# What Windows' list of programs shows: the maker and a size, of a program without symbols.
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto'
+reg query "$key" /v Publisher | grep -q "REG_SZ *$publisher\$" || fail "Publisher: $(reg query "$key" /v Publisher)"
+size=$(reg query "$key" /v EstimatedSize | sed -n 's/.*REG_DWORD *0x\([0-9a-f]*\).*/\1/p')
+files_kib=$(du -sk "$folder" | cut -f1)
+[ -n "$size" ] && (( 16#$size > 0 && 16#$size <= files_kib + 8 )) ||
+    fail "EstimatedSize ${size:-missing} for $files_kib KiB of files"
+! "$objdump" -h "$folder/orvanto.exe" | grep -q '\.debug' || fail "the installed program has symbols"
+echo "-- its uninstall entry names the publisher and the size; the program is stripped"
 
 # _?= runs the uninstaller where it is, so that it ends before we look.
 uninstall() { "$wine_run" "$prefix" "$folder/uninstall.exe" /S "$@" "_?=$(printf 'Z:%s' "${folder//\//\\}")"; }
