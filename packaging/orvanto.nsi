@@ -25,6 +25,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_COMPONENTSPAGE_SMALLDESC
@@ -40,10 +41,58 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto"
 
+LangString STILL_RUNNING ${LANG_ENGLISH} "Orvanto is running and did not close. Close it (right-click its icon, then Exit), then press Retry."
+LangString NOT_REPLACED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be replaced. Close Orvanto, then run the installer again."
+LangString NOT_REMOVED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be removed. Close Orvanto, then run the uninstaller again."
+
+; A running Orvanto holds its program file. It is asked to end with the message a second start
+; posts to hand over, its wParam 1 meaning "end", and the installer waits for its process to go.
+; It does not end while one of its boxes or dialogs waits for the user. $R0 is 1 when a copy
+; still runs.
+!macro DEFINE_END_RUNNING prefix
+Function ${prefix}EndRunning
+    StrCpy $R0 0
+    System::Call 'user32::RegisterWindowMessageW(w "Orvanto.SecondCopyStarted") i .r1'
+    ${For} $2 1 4  ; one copy a session, and a few sessions at most
+        FindWindow $3 "OrvantoForm1" "Form1"
+        ${If} $3 = 0
+            Return
+        ${EndIf}
+        System::Call 'user32::GetWindowThreadProcessId(p r3, *i .r4) i'
+        System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r4) p .r5'  ; SYNCHRONIZE
+        System::Call 'user32::PostMessageW(p r3, i r1, p 1, p 0) i'
+        System::Call 'kernel32::WaitForSingleObject(p r5, i 10000) i .r6'
+        System::Call 'kernel32::CloseHandle(p r5) i'
+        ${If} $6 <> 0  ; not WAIT_OBJECT_0: it still runs, or could not be watched
+            StrCpy $R0 1
+            Return
+        ${EndIf}
+    ${Next}
+    StrCpy $R0 1
+FunctionEnd
+!macroend
+!insertmacro DEFINE_END_RUNNING ""
+!insertmacro DEFINE_END_RUNNING "un."
+
 Section "Orvanto" SecMain
     SectionIn RO
+    retry:
+    Call EndRunning
+    ${If} $R0 = 1
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(STILL_RUNNING)" /SD IDCANCEL IDRETRY retry
+        SetErrorLevel 2
+        Abort "Orvanto is still running."
+    ${EndIf}
     SetOutPath "$INSTDIR"
+    ; A file that cannot be written fails the install, silent or not, instead of being skipped.
+    AllowSkipFiles off
+    ClearErrors
     File "/oname=orvanto.exe" "${EXE}"
+    ${If} ${Errors}
+        MessageBox MB_OK|MB_ICONSTOP "$(NOT_REPLACED)" /SD IDOK
+        SetErrorLevel 2
+        Abort "orvanto.exe could not be replaced."
+    ${EndIf}
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateDirectory "$SMPROGRAMS\Orvanto"
     CreateShortcut "$SMPROGRAMS\Orvanto\Orvanto.lnk" "$INSTDIR\orvanto.exe"
@@ -66,10 +115,23 @@ SectionEnd
 
 Section "un.Orvanto" UnSecMain
     SectionIn RO
+    retry:
+    Call un.EndRunning
+    ${If} $R0 = 1
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(STILL_RUNNING)" /SD IDCANCEL IDRETRY retry
+        SetErrorLevel 2
+        Abort "Orvanto is still running."
+    ${EndIf}
+    ; The program first: while it cannot go, everything else stays, and so does the way to retry.
+    Delete "$INSTDIR\orvanto.exe"
+    ${If} ${FileExists} "$INSTDIR\orvanto.exe"
+        MessageBox MB_OK|MB_ICONSTOP "$(NOT_REMOVED)" /SD IDOK
+        SetErrorLevel 2
+        Abort "orvanto.exe could not be removed."
+    ${EndIf}
     DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Orvanto"
     Delete "$SMPROGRAMS\Orvanto\Orvanto.lnk"
     RMDir "$SMPROGRAMS\Orvanto"
-    Delete "$INSTDIR\orvanto.exe"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"

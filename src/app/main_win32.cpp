@@ -32,6 +32,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     form1.Form_Load();
     running.attach(window);
     running.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
+    window.onEndRequested = [&form1] { form1.endRequested(); };
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -76,6 +76,7 @@ void Setting::show() {
         Form_Load();
     }
     window_->show();
+    shown_ = true;
     window_->setFocus(List1);
 }
 
@@ -219,6 +220,7 @@ void Setting::Command1_Click() {
     }
     form1_.getentries();
     window_->hide();
+    shown_ = false;
 }
 
 }  // namespace orvanto

@@ -61,6 +61,9 @@ public:
     void Command5_Click();  // "Browse"
     void Command1_Click();  // "Close"
 
+    // True while the window is on screen: from show() until "Close" saved and hid it.
+    bool shown() const { return shown_; }
+
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }
     platform::NativeWindow* window() const { return window_.get(); }
@@ -78,6 +81,7 @@ private:
     SortedRows rows_;
     std::unique_ptr<platform::NativeWindow> window_;
     platform::FileDialog cd1_;
+    bool shown_ = false;
 };
 
 }  // namespace orvanto

@@ -120,4 +120,16 @@ void Form1::secondCopyStarted() {
     if (!guard_.busy()) guard_.run(nullptr, [this] { menusettings_Click(); });
 }
 
+void Form1::endRequested() {
+    if (guard_.busy()) return;
+    guard_.run(nullptr, [this] {
+        if (setting_ && setting_->shown()) {
+            setting_->Command1_Click();     // its edits are kept, not dropped as by "Exit"
+            if (setting_->shown()) return;  // not saved: said in a box, and nothing ends
+        }
+        if (FrmAbout* open = about()) open->cmdOK_Click();
+        menuexit_Click();
+    });
+}
+
 }  // namespace orvanto

@@ -70,6 +70,12 @@ public:
     // shows its settings window: one icon, one editor of the entries.
     void secondCopyStarted();
 
+    // Another program (the Windows installer, before it replaces or removes this one) asks the
+    // program to end. The settings window, if open, saves first as "Close" does, and the About
+    // window goes too, so that the process ends. Nothing happens while a box or dialog waits, or
+    // when the save fails: the program then goes on, and the asker sees that it still runs.
+    void endRequested();
+
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
     // Every name the last rebuild accepted, in stored order, also those past the last slot.
     const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }

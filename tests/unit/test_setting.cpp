@@ -382,6 +382,41 @@ TEST_F(SettingTest, ExitUnloadsTheWindowWithoutSaving) {
     EXPECT_EQ(toolkit.ended, 1);
 }
 
+TEST_F(SettingTest, AnEndRequestSavesTheOpenWindowClosesAboutAndEnds) {
+    auto& window = open();
+    window.type(S::Text2, "Browser");
+    window.type(S::Text1, "/usr/bin/browser");
+    window.click(S::Command2);
+    pick(Form1::kMenuAbout);
+    form.endRequested();
+    EXPECT_EQ(stored("list"), "Browser,calc,Notepad, Padded ") << "kept, not dropped as by Exit";
+    EXPECT_EQ(stored("Browser"), "/usr/bin/browser");
+    EXPECT_FALSE(tray.present);
+    EXPECT_EQ(form.about(), nullptr) << "an open About window does not keep the program alive";
+    EXPECT_EQ(toolkit.ended, 1);
+}
+
+TEST_F(SettingTest, AnEndRequestEndsNothingWhileABoxWaitsOrWhenTheSaveFails) {
+    auto& window = open();
+    window.type(S::Text2, "Browser");
+    window.type(S::Text1, "/usr/bin/browser");
+    window.click(S::Command2);
+    settings.commitSucceeds = false;
+    toolkit.whileBoxUp = [&] { form.endRequested(); };  // a second request while the box waits
+    form.endRequested();
+    ASSERT_EQ(toolkit.boxes.size(), 1u) << "only the failed save is said";
+    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(tray.present);
+    EXPECT_EQ(toolkit.ended, 0);
+    EXPECT_EQ(form.menuentries().count(), 4u) << "nothing typed is lost";
+
+    settings.commitSucceeds = true;
+    form.endRequested();
+    EXPECT_EQ(stored("Browser"), "/usr/bin/browser");
+    EXPECT_EQ(toolkit.ended, 1);
+}
+
 TEST(SortedRows, AlphabeticalWithoutRegardToCaseWhateverTheOrderOfAdding) {
     // The same on every platform: letters and digits by the alphabet, accents beside their base
     // letter, case, blanks and punctuation only to tell apart what collates alike.

@@ -1,19 +1,55 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Windows installer under Wine, silently: a per-user install with the sign-in choice, then
-# an uninstall that keeps the user's entries, then one asked to remove them.
+# The Windows installer under Wine, silently: a per-user install with the sign-in choice; an
+# upgrade and an uninstall while Orvanto runs, which close it first and keep the user's entries;
+# a copy that does not close (its menu is open), which makes both fail without changing
+# anything; and an uninstall asked to remove the entries.
 #
-# usage: installer.sh WINE_RUN PREFIX INSTALLER PUBLISHER OBJDUMP
+# usage: installer.sh WINE_RUN PREFIX INSTALLER PUBLISHER OBJDUMP RUNNINGCOPY
 set -euo pipefail
-wine_run=$1 prefix=$2 installer=$3 publisher=$4 objdump=$5
+wine_run=$1 prefix=$2 installer=$3 publisher=$4 objdump=$5 runningcopy=$6
 fail() { echo "FAIL: $*"; exit 1; }
 reg() { "$wine_run" "$prefix" reg "$@" 2>/dev/null | tr -d '\r'; }
 entries='HKCU\Software\VB and VBA Program Settings\Orvanto\settings'
 run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto'
 folder=$prefix/drive_c/users/$(id -un)/AppData/Local/Programs/Orvanto
 
+# The running copies need a display; Wine's desktop process binds to the one it started on.
+pids=()
+cleanup() {
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/desktop.sh"
+start_desktop
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+
+install() { "$wine_run" "$prefix" "$installer" /S "$@" >/dev/null; }
+# As Windows runs it: the uninstaller copies itself away and removes the whole folder from there.
+uninstall() {
+    "$wine_run" "$prefix" "$folder/uninstall.exe" /S "$@" >/dev/null
+    until_true 30 test ! -e "$folder"
+}
+# Where it is (_?=), so that its exit status can be seen; it leaves itself behind.
+uninstall_in_place() {
+    "$wine_run" "$prefix" "$folder/uninstall.exe" /S "$@" "_?=$(printf 'Z:%s' "${folder//\//\\}")" >/dev/null
+}
+# Starts the installed program and waits for its hidden main window; $copy is its process.
+start_copy() {
+    "$wine_run" "$prefix" "$folder/orvanto.exe" & copy=$!
+    "$wine_run" "$prefix" "$runningcopy" wait || fail "the installed program did not start"
+}
+ended() { until_true 15 eval "! kill -0 $copy"; }
+# The installed program carries a mark, so that one left in place shows.
+mark() { printf 'old' >>"$folder/orvanto.exe"; }
+marked() { [ "$(tail -c 3 "$folder/orvanto.exe" | tr -d '\0')" = old ]; }
+
 reg add "$entries" /v list /t REG_SZ /d Kept /f >/dev/null
-"$wine_run" "$prefix" "$installer" /S /SIGNIN
+install /SIGNIN
 [ -f "$folder/orvanto.exe" ] || fail "orvanto.exe was not installed in $folder"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstaller"
 ls "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Orvanto/Orvanto.lnk \
@@ -21,7 +57,6 @@ ls "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Progr
 reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the sign-in choice wrote no Run value"
 echo "-- installed per user, with its shortcut and the sign-in choice"
 # What Windows' list of programs shows: the maker and a size, of a program without symbols.
-key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto'
 reg query "$key" /v Publisher | grep -q "REG_SZ *$publisher\$" || fail "Publisher: $(reg query "$key" /v Publisher)"
 size=$(reg query "$key" /v EstimatedSize | sed -n 's/.*REG_DWORD *0x\([0-9a-f]*\).*/\1/p')
 files_kib=$(du -sk "$folder" | cut -f1)
@@ -30,18 +65,40 @@ files_kib=$(du -sk "$folder" | cut -f1)
 ! "$objdump" -h "$folder/orvanto.exe" | grep -q '\.debug' || fail "the installed program has symbols"
 echo "-- its uninstall entry names the publisher and the size; the program is stripped"
 
-# _?= runs the uninstaller where it is, so that it ends before we look.
-uninstall() { "$wine_run" "$prefix" "$folder/uninstall.exe" /S "$@" "_?=$(printf 'Z:%s' "${folder//\//\\}")"; }
-uninstall
-[ ! -f "$folder/orvanto.exe" ] || fail "orvanto.exe is still there"
+# An upgrade over a running copy: the copy is asked to end, and the program is replaced.
+mark
+start_copy
+install /SIGNIN || fail "the upgrade over a running copy failed"
+ended || fail "the running copy was not closed"
+! marked || fail "the old program was kept"
+echo "-- an upgrade closed the running copy and replaced the program"
+
+start_copy
+uninstall || fail "the uninstall with a running copy left the program's folder: $(ls "$folder")"
+ended || fail "the running copy was not closed"
 ! reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the Run value is still there"
 reg query "$entries" /v list | grep -q Kept || fail "the user's entries went with it"
-echo "-- uninstalled, the user's entries kept"
+echo "-- an uninstall closed the running copy, removed the program and kept the user's entries"
 
-"$wine_run" "$prefix" "$installer" /S
-[ -f "$folder/orvanto.exe" ] || fail "the second install did not install"
+# A copy whose menu is open waits for the user and does not end: both fail, and change nothing.
+install
 ! reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "Run value without the choice"
-uninstall /REMOVEENTRIES
+mark
+start_copy
+"$wine_run" "$prefix" "$runningcopy" menu || fail "the running copy's menu did not open"
+status=0; install || status=$?
+[ $status -ne 0 ] || fail "the upgrade reported success with the program in use"
+marked || fail "the program in use was changed"
+status=0; uninstall_in_place || status=$?
+[ $status -ne 0 ] || fail "the uninstall reported success with the program in use"
+[ -f "$folder/orvanto.exe" ] && [ -f "$folder/uninstall.exe" ] || fail "the uninstall removed part of it"
+reg query "$key" /v UninstallString | grep -q uninstall.exe || fail "the uninstall entry went"
+kill -0 $copy 2>/dev/null || fail "the busy copy ended"
+echo "-- with the program in use, the upgrade and the uninstall fail and change nothing"
+
+"$wine_run" "$prefix" "$runningcopy" escape || fail "the menu did not close"
+uninstall /REMOVEENTRIES || fail "the uninstall left the program's folder once the copy could close"
+ended || fail "the running copy was not closed"
 ! reg query "$entries" /v list | grep -q Kept || fail "the entries were not removed when asked"
-echo "-- uninstalled with /REMOVEENTRIES: the entries are gone"
+echo "-- uninstalled with /REMOVEENTRIES once the copy could close: the entries are gone"
 echo PASS

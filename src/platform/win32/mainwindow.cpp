@@ -17,7 +17,11 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == secondCopy_ && secondCopy_ != 0) {
-        if (onSecondCopy) onSecondCopy();
+        if (wParam == kPleaseEnd) {
+            if (onEndRequested) onEndRequested();
+        } else if (onSecondCopy) {
+            onSecondCopy();
+        }
         return 0;
     }
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {

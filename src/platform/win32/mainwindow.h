@@ -15,6 +15,10 @@ public:
     // The running copy's mark in the session, and what a later copy posts to hand over.
     static constexpr const wchar_t* kInstanceMutex = L"Local\\Orvanto.Running";
     static constexpr const wchar_t* kSecondCopyMessage = L"Orvanto.SecondCopyStarted";
+    // The message's wParam: a later copy hands over, or the installer asks the program to end
+    // before it replaces or removes it.
+    static constexpr WPARAM kHandOver = 0;
+    static constexpr WPARAM kPleaseEnd = 1;
 
     explicit MainWindow(HICON icon);
 
@@ -23,6 +27,7 @@ public:
     std::function<void(int x)> onMouseMove;  // the tray's callback message, WM_MOUSEMOVE
     std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
     std::function<void()> onSecondCopy;      // a later copy of the program handed over
+    std::function<void()> onEndRequested;    // the installer asks the program to end
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -17,7 +17,7 @@ bool WinSingleInstance::claim() {
     const UINT message = RegisterWindowMessageW(MainWindow::kSecondCopyMessage);
     for (int tries = 0; tries < 60; ++tries) {
         if (HWND running = FindWindowW(MainWindow::kClassName, L"Form1")) {
-            PostMessageW(running, message, 0, 0);
+            PostMessageW(running, message, MainWindow::kHandOver, 0);
             return false;
         }
         Sleep(50);
