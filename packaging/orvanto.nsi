@@ -41,7 +41,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto"
 
-LangString STILL_RUNNING ${LANG_ENGLISH} "Orvanto is running and did not close. Close it (right-click its icon, then Exit), then press Retry."
+LangString STILL_RUNNING ${LANG_ENGLISH} "Orvanto is running and did not close: one of its menus, boxes or dialogs may be waiting for you. Close it (right-click its icon, then Exit), then press Retry."
 LangString NOT_REPLACED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be replaced. Close Orvanto, then run the installer again."
 LangString NOT_REMOVED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be removed. Close Orvanto, then run the uninstaller again."
 

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # A private virtual desktop with a tray host, for the end-to-end tests, the benchmarks and
-# scripts/run on a machine without a display (which has a taskbar too). Source it; the caller keeps the array `pids` of
-# what to stop at the end.
+# scripts/run on a machine without a display (which has a taskbar too). Source it; the caller
+# keeps the array `pids` of what to stop at the end.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed.
 until_true() {
