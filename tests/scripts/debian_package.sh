@@ -19,6 +19,6 @@ expect() {  # field, test on its value, what was wanted
 expect Maintainer 'grep -qxF -- "$maintainer"' "\"$maintainer\""
 # dpkg shows a line that starts with two blanks verbatim, and the second line did.
 expect Description '! tail -n +2 | grep -q "^  "' "indented by one blank only"
-expect Depends 'grep -q "fonts-liberation2"' "with fonts-liberation2"
+expect Depends 'grep -q "fonts-liberation2.*fonts-dejavu-core"' "with fonts-liberation2 and fonts-dejavu-core"
 expect Recommends 'grep -q "fonts-comic-neue"' "with fonts-comic-neue"
 exit $failures
