@@ -44,6 +44,7 @@ constexpr const char* kDisclaimer =
 platform::WindowSpec FrmAbout::layout() {
     platform::WindowSpec layout;
     layout.caption = "About Orvanto";
+    layout.font = kFormFont;
     layout.clientWidth = 5955;
     layout.clientHeight = 3810;
     layout.controlBox = false;
@@ -88,23 +89,19 @@ platform::WindowSpec FrmAbout::layout() {
 
 FrmAbout::FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload)
     : toolkit_(services.toolkit),
-      guard_(guard),
       starter_(services.starter),
       registry_(services.registry),
       files_(services.files),
-      onUnload_(std::move(onUnload)) {}
+      onUnload_(std::move(onUnload)),
+      window_(services.toolkit, guard, layout()) {
+    window_.on(cmdOK, [this] { cmdOK_Click(); });
+    window_.on(cmdSysInfo, [this] { cmdSysInfo_Click(); });
+}
 
 FrmAbout::~FrmAbout() = default;
 
 void FrmAbout::show() {
-    if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) {
-            guard_.run(window_.get(), [this, control] {
-                if (control == cmdOK) cmdOK_Click();
-                if (control == cmdSysInfo) cmdSysInfo_Click();
-            });
-        });
-    }
+    window_.make();
     window_->show();
     window_->setFocus(cmdOK);
 }

@@ -21,6 +21,7 @@ const Font kBold975{"MS Sans Serif", 9.75, true};
 platform::WindowSpec Setting::layout() {
     platform::WindowSpec layout;
     layout.caption = "Orvanto Settings";
+    layout.font = kFormFont;
     layout.clientWidth = 7365;
     layout.clientHeight = 3315;
     layout.controlBox = false;
@@ -60,48 +61,27 @@ Setting::Setting(Form1& form1, Services services)
       toolkit_(services.toolkit),
       store_(services.store),
       starter_(services.starter),
-      rows_(services.text) {
+      rows_(services.text),
+      window_(services.toolkit, form1.guard(), layout()) {
+    window_.on(List1, [this] { List1_Click(); });
+    window_.on(Command2, [this] { Command2_Click(); });
+    window_.on(Command3, [this] { Command3_Click(); });
+    window_.on(Command4, [this] { Command4_Click(); });
+    window_.on(Command5, [this] { Command5_Click(); });
+    window_.on(Command1, [this] { Command1_Click(); });
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
-    cd1_.pattern = "*.exe";
 }
 
 Setting::~Setting() = default;
 
 void Setting::show() {
     if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) {
-            form1_.guard().run(window_.get(), [this, control] { onControl(control); });
-        });
+        window_.make();
         Form_Load();
     }
     window_->show();
     window_->setFocus(List1);
-}
-
-void Setting::onControl(int control) {
-    switch (control) {
-        case List1:
-            List1_Click();
-            break;
-        case Command2:
-            Command2_Click();
-            break;
-        case Command3:
-            Command3_Click();
-            break;
-        case Command4:
-            Command4_Click();
-            break;
-        case Command5:
-            Command5_Click();
-            break;
-        case Command1:
-            Command1_Click();
-            break;
-        default:
-            break;
-    }
 }
 
 void Setting::addRow(const std::string& name) {

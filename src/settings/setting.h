@@ -7,6 +7,7 @@
 #include "platform/settingsstore.h"
 #include "platform/toolkit.h"
 #include "settings/sortedrows.h"
+#include "ui/windowcontroller.h"
 
 namespace orvanto {
 
@@ -67,7 +68,6 @@ public:
     const platform::FileDialog& cd1() const { return cd1_; }
 
 private:
-    void onControl(int control);
     void addRow(const std::string& name);
     void failAdd();
 
@@ -76,7 +76,7 @@ private:
     platform::SettingsStore& store_;
     platform::ProgramStarter& starter_;
     SortedRows rows_;
-    std::unique_ptr<platform::NativeWindow> window_;
+    WindowController window_;
     platform::FileDialog cd1_;
 };
 

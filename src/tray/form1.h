@@ -14,9 +14,9 @@
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 #include "store/menuentries.h"
-#include "tray/handlerguard.h"
 #include "tray/lifetime.h"
 #include "tray/module1.h"
+#include "ui/handlerguard.h"
 
 namespace orvanto {
 

@@ -26,8 +26,8 @@
 #include "support/fakeplatform.h"
 #include "support/platformtext.h"
 #include "tray/form1.h"
-#include "tray/handlerguard.h"
 #include "tray/traycode.h"
+#include "ui/handlerguard.h"
 
 namespace orvanto {
 namespace {

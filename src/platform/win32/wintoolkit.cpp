@@ -49,21 +49,20 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
-    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
-    return std::make_unique<WinWindow>(layout, std::move(onControl), window_.hwnd());
+    const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) {
+    return std::make_unique<WinWindow>(layout, std::move(onEvent), window_.hwnd());
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
-    // Filters are pairs of NUL-terminated texts, ended by one more NUL.
-    const std::wstring pattern = widen(dialog.pattern);
-    std::wstring filter =
-        (dialog.pattern == "*.exe" ? std::wstring(L"Programs") : pattern) + L" (" + pattern + L")";
-    filter += L'\0';
-    filter += pattern;
-    filter += L'\0';
-    filter += L"All files (*.*)";
-    filter += L'\0';
-    filter += L"*.*";
+    // Filters are pairs of NUL-terminated texts, a name and its patterns, ended by one more NUL.
+    std::wstring filter;
+    for (const auto kind : dialog.filters) {
+        const bool programs = kind == platform::FileFilter::Programs;
+        filter += programs ? L"Programs (*.exe)" : L"All files (*.*)";
+        filter += L'\0';
+        filter += programs ? L"*.exe" : L"*.*";
+        filter += L'\0';
+    }
     filter += L'\0';
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);

@@ -11,22 +11,19 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int kFirstId = 100;  // control i has the id kFirstId + i
+using Kind = platform::WindowEvent::Kind;
 
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl,
+WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent,
                      HWND owner)
-    : onControl_(std::move(onControl)),
-      defaultButton_(layout.defaultButton),
-      cancelButton_(layout.cancelButton) {
+    : onEvent_(std::move(onEvent)) {
     HDC screen = GetDC(nullptr);
     dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
-    auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
+    auto px = [this](int twips) { return platform::twipsToPixels(twips, dpi_); };
 
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
@@ -102,7 +99,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
                                      px(left), px(top), px(c.rect.width), height, hwnd(),
                                      reinterpret_cast<HMENU>(kFirstId + i),
                                      GetModuleHandleW(nullptr), nullptr);
-        HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
+        HFONT childFont = font(platform::fontOf(layout, c));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
         if (c.autoSize) {
             HDC dc = GetDC(child);
@@ -131,12 +128,16 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
 WinWindow::~WinWindow() {
     // Destroying sends messages of its own (focus, selection): none may reach the window's owner,
     // which is going away too.
-    onControl_ = nullptr;
+    onEvent_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
     for (auto& [layout, handle] : fonts_) DeleteObject(handle);
     for (HBRUSH brush : brushes_) {
         if (brush != nullptr) DeleteObject(brush);
     }
+}
+
+void WinWindow::report(platform::WindowEvent::Kind kind, int control) {
+    if (onEvent_) onEvent_({kind, control});
 }
 
 int WinWindow::indexOf(HWND control) const {
@@ -173,19 +174,8 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
         lParam == 0) {
-        // Enter and Esc, as the dialog manager reports them: Enter presses the focused button,
-        // else the default one; Esc the cancel button.
-        int pressed = LOWORD(wParam) == IDCANCEL ? cancelButton_ : defaultButton_;
-        if (LOWORD(wParam) == IDOK) {
-            const int focused = indexOf(GetFocus());
-            wchar_t name[16] = {};
-            if (focused >= 0 && GetClassNameW(GetFocus(), name, 16) &&
-                lstrcmpiW(name, L"Button") == 0 &&
-                (GetWindowLongW(GetFocus(), GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-                pressed = focused;
-            }
-        }
-        if (pressed >= 0 && IsWindowEnabled(control(pressed)) && onControl_) onControl_(pressed);
+        // Enter and Esc, as the dialog manager reports them.
+        report(LOWORD(wParam) == IDOK ? Kind::Enter : Kind::Escape, indexOf(GetFocus()));
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -193,12 +183,13 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT code = HIWORD(wParam);
         if (index >= 0 && index < static_cast<int>(controls_.size()) &&
             (code == BN_CLICKED || code == LBN_SELCHANGE)) {
-            if (onControl_) onControl_(index);
+            report(code == BN_CLICKED ? Kind::Clicked : Kind::RowChosen, index);
             return 0;
         }
     }
     if (message == WM_CLOSE) {
-        return 0;  // no control box: the window's own buttons dismiss it
+        report(Kind::CloseRequested, -1);
+        return 0;  // the windows decide; the window itself is never destroyed by a close
     }
     return Window::handle(message, wParam, lParam);
 }

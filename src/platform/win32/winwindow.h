@@ -14,7 +14,7 @@ namespace orvanto::win32 {
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
     // A window off the taskbar is owned by `owner`, which must outlive it.
-    WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl, HWND owner);
+    WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent, HWND owner);
     ~WinWindow() override;
 
     void show() override;
@@ -39,13 +39,12 @@ private:
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
+    void report(platform::WindowEvent::Kind kind, int control);
 
-    platform::ControlHandler onControl_;
+    platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
     std::vector<std::uint32_t> colours_;
     std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
-    int defaultButton_ = -1;
-    int cancelButton_ = -1;
     std::vector<std::pair<platform::Font, HFONT>> fonts_;
     int dpi_ = 96;
 };
