@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tray/form1.h"
-
 // Who made this build: packagers set these at configure time.
 #ifndef ORVANTO_MAKER
 #define ORVANTO_MAKER "the Orvanto developers"

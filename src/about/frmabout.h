@@ -8,11 +8,10 @@
 #include "platform/programstarter.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
+#include "ui/services.h"
 #include "ui/windowcontroller.h"
 
 namespace orvanto {
-
-struct Services;
 
 // The About window: the product's texts, "OK", and "System Info..." which starts the system's
 // information tool as the registry names it.

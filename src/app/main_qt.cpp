@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
+    orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
     orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
     orvanto::posix::PosixFileTest files;
