@@ -9,6 +9,7 @@
 #include "platform/menutext.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/winwindow.h"
+#include "productinfo.h"
 
 namespace orvanto::win32 {
 
@@ -45,7 +46,7 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
     // Owned, the box is modal to its window: nothing there can be pressed while it is up.
     const auto* window = dynamic_cast<const WinWindow*>(owner);
     MessageBoxW(window != nullptr ? window->hwnd() : window_.hwnd(), widen(text).c_str(),
-                title.empty() ? L"Orvanto" : widen(title).c_str(), static_cast<UINT>(style));
+                widen(title.empty() ? product::kTitle : title).c_str(), static_cast<UINT>(style));
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
@@ -95,7 +96,7 @@ bool WinToolkit::dialogMessage(MSG& message) {
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
     wchar_t name[32] = {};
     GetClassNameW(top, name, 32);
-    return lstrcmpW(name, L"OrvantoWindow") == 0 && IsDialogMessageW(top, &message);
+    return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
 }
 
 void WinToolkit::endProcess() {

@@ -28,7 +28,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHa
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(L"OrvantoWindow", widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+    create(kClassName, widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
            layout.showInTaskbar ? nullptr : owner);
     RECT frame{0, 0, px(layout.clientWidth), px(layout.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);

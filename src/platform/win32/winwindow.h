@@ -13,6 +13,8 @@ namespace orvanto::win32 {
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
+    static constexpr const wchar_t* kClassName = L"OrvantoWindow";
+
     // A window off the taskbar is owned by `owner`, which must outlive it.
     WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent, HWND owner);
     ~WinWindow() override;
