@@ -16,7 +16,7 @@ struct MenuItem {
     bool visible = true;
 };
 
-// Message box styles, by their classic values.
+// Message box styles, by their values as MessageBoxW takes them.
 enum class MessageStyle : int {
     OkOnly = 0,     // an OK button, no icon
     Critical = 16,  // the critical (stop) icon and an OK button

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/scopedfd.h"
 #include "platform/singleinstance.h"
 
 class QSocketNotifier;
@@ -31,8 +32,8 @@ private:
 
     std::string socketPath_;
     std::string lockPath_;
-    int lockFd_ = -1;
-    int listenFd_ = -1;
+    posix::ScopedFd lock_;
+    posix::ScopedFd listening_;
     std::unique_ptr<QSocketNotifier> notifier_;
     HandOverHandler handler_;
 };

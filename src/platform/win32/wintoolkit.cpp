@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/menutext.h"
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/winwindow.h"
 #include "productinfo.h"
@@ -22,22 +23,23 @@ std::uintptr_t WinToolkit::appIconHandle() const {
 }
 
 int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
-    HMENU menu = CreatePopupMenu();
+    const ScopedMenu menu(CreatePopupMenu());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].visible) {
             const std::wstring text = widen(platform::literalMenuCaption(items[i].caption));
-            AppendMenuW(menu, MF_STRING, i + 1, text.c_str());
+            AppendMenuW(menu.get(), MF_STRING, i + 1, text.c_str());
         }
     }
     POINT pointer{};
     GetCursorPos(&pointer);
-    // Without the foreground the menu would not close when the user clicks elsewhere, and the
-    // posted WM_NULL lets it close at once on the next click (Microsoft's KB135788).
+    // WORKAROUND: a popup menu of a window that is not in the foreground does not close when the
+    // user clicks elsewhere, and without the posted WM_NULL it opens again only on the second
+    // click (Microsoft KB135788, "PRB: Menus for Notification Icons Do Not Work Correctly").
     SetForegroundWindow(window_.hwnd());
-    const int chosen = static_cast<int>(TrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_NONOTIFY, pointer.x, pointer.y, 0, window_.hwnd(), nullptr));
+    const int chosen =
+        static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY, pointer.x,
+                                        pointer.y, 0, window_.hwnd(), nullptr));
     PostMessageW(window_.hwnd(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
     return chosen - 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -20,9 +21,7 @@ constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent,
                      HWND owner)
     : onEvent_(std::move(onEvent)) {
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    dpi_ = GetDeviceCaps(ScopedWindowDc(nullptr).get(), LOGPIXELSX);
     auto px = [this](int twips) { return platform::twipsToPixels(twips, dpi_); };
 
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
@@ -51,7 +50,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHa
     });
     controls_.resize(layout.controls.size(), nullptr);
     colours_.resize(layout.controls.size(), 0);
-    brushes_.resize(layout.controls.size(), nullptr);
+    brushes_.resize(layout.controls.size());
     for (std::size_t i : order) {
         const auto& c = layout.controls[i];
         int left = c.rect.left;
@@ -102,19 +101,17 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHa
         HFONT childFont = font(platform::fontOf(layout, c));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
         if (c.autoSize) {
-            HDC dc = GetDC(child);
-            HGDIOBJ old = SelectObject(dc, childFont);
+            const ScopedWindowDc dc(child);
+            const ScopedSelection selected(dc.get(), childFont);
             const std::wstring text = widen(c.text);
             SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(child, dc);
+            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
             SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
         }
         controls_[i] = child;
         // 0xRRGGBB to a COLORREF, 0x00BBGGRR.
         colours_[i] = RGB((c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF);
-        if (c.kind == ControlKind::Line) brushes_[i] = CreateSolidBrush(colours_[i]);
+        if (c.kind == ControlKind::Line) brushes_[i] = ScopedBrush(CreateSolidBrush(colours_[i]));
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -130,10 +127,7 @@ WinWindow::~WinWindow() {
     // which is going away too.
     onEvent_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
-    for (auto& [layout, handle] : fonts_) DeleteObject(handle);
-    for (HBRUSH brush : brushes_) {
-        if (brush != nullptr) DeleteObject(brush);
-    }
+    // The fonts and brushes go after the controls that drew with them.
 }
 
 void WinWindow::report(platform::WindowEvent::Kind kind, int control) {
@@ -149,14 +143,14 @@ HFONT WinWindow::font(const platform::Font& wanted) {
     for (auto& [layout, handle] : fonts_) {
         if (layout.face == wanted.face && layout.points == wanted.points &&
             layout.bold == wanted.bold) {
-            return handle;
+            return handle.get();
         }
     }
     HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0, 0,
                              0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
-    fonts_.emplace_back(wanted, made);
+    fonts_.emplace_back(wanted, ScopedFont(made));
     return made;
 }
 
@@ -167,7 +161,7 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, colours_[static_cast<std::size_t>(index)]);
             SetBkMode(dc, TRANSPARENT);
-            HBRUSH fill = brushes_[static_cast<std::size_t>(index)];
+            HBRUSH fill = brushes_[static_cast<std::size_t>(index)].get();
             return reinterpret_cast<LRESULT>(fill != nullptr ? fill
                                                              : GetSysColorBrush(COLOR_BTNFACE));
         }

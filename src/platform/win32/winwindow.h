@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/window.h"
 #include "platform/window.h"
 
@@ -46,8 +47,8 @@ private:
     platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
     std::vector<std::uint32_t> colours_;
-    std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
-    std::vector<std::pair<platform::Font, HFONT>> fonts_;
+    std::vector<ScopedBrush> brushes_;  // per control: its fill, for lines
+    std::vector<std::pair<platform::Font, ScopedFont>> fonts_;
     int dpi_ = 96;
 };
 
