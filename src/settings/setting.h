@@ -76,7 +76,6 @@ public:
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }
     platform::NativeWindow* window() const { return window_.get(); }
-    const platform::FileDialog& cd1() const { return cd1_; }
 
 private:
     void addRow(const std::string& name);

@@ -68,9 +68,7 @@ public:
     Setting* setting() const { return setting_.get(); }
     // The About window, while it is loaded.
     FrmAbout* about() const;
-    const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
-    Lifetime& lifetime() { return lifetime_; }
     // The boundary every event from the platform runs in.
     HandlerGuard& guard() { return guard_; }
 

@@ -24,9 +24,6 @@ public:
     bool claim() override;
     void setHandOverHandler(HandOverHandler handler) override;
 
-    // The socket's path, for tests.
-    const std::string& socketPath() const { return socketPath_; }
-
 private:
     void accept();
 
