@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 
 #include <set>
 
@@ -36,20 +37,21 @@ namespace {
 using platform::MenuItem;
 using platform::MessageStyle;
 
-// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it.
+// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it. The
+// watch ends with the returned timer, so that none outlives its test.
 template <typename Widget>
-void whenShown(std::function<void(Widget*)> check) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+[[nodiscard]] std::unique_ptr<QTimer> whenShown(std::function<void(Widget*)> check) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [raw = timer.get(), check] {
         QWidget* shown = QApplication::activePopupWidget();
         if (shown == nullptr) shown = QApplication::activeModalWidget();
         if (auto* widget = qobject_cast<Widget*>(shown)) {
-            timer->stop();
-            timer->deleteLater();
+            raw->stop();
             check(widget);
         }
     });
     timer->start(10);
+    return timer;
 }
 
 TEST(LiteralMenuText, ShowsCaptionsAsTyped) {
@@ -71,7 +73,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     const std::vector<MenuItem> items = {
         {"hidden", false}, {"First & one", true}, {"also hidden", false}, {"Second", true}};
     QStringList shown;
-    whenShown<QMenu>([&](QMenu* menu) {
+    const auto chooseSecond = whenShown<QMenu>([&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) shown << action->text();
         }
@@ -83,7 +85,8 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     EXPECT_EQ(toolkit.popupMenu(items), 3);
     EXPECT_EQ(shown, (QStringList{"First && one", "Second"}));
 
-    whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    const auto dismiss =
+        whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
 }
 
@@ -100,7 +103,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     };
     for (const auto& c : cases) {
         bool seen = false;
-        whenShown<QMessageBox>([&](QMessageBox* box) {
+        const auto answer = whenShown<QMessageBox>([&](QMessageBox* box) {
             seen = true;
             EXPECT_EQ(box->windowTitle(), c.expectedTitle);
             EXPECT_EQ(box->text(), "The <b>file</b> & more");
@@ -268,7 +271,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     request.title = "Select File";
     request.defaultExtension = "exe";
 
-    whenShown<QFileDialog>([](QFileDialog* dialog) {
+    const auto cancel = whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
         dialog->reject();
@@ -276,7 +279,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, "");
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto typeTheName = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         // Should the dialog refuse the file, the test fails instead of waiting for ever.
         QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -287,7 +290,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     ASSERT_TRUE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto reopen = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.path().string())
             << "the last file is offered again";
         dialog->reject();
@@ -309,7 +312,7 @@ TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything)
 
     std::set<std::string> programs;
     std::set<std::string> everything;
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(view, nullptr);
