@@ -25,6 +25,7 @@ platform::WindowSpec Setting::layout() {
     layout.clientHeight = 3315;
     layout.controlBox = false;
     layout.centred = true;
+    layout.takesDroppedFiles = true;
     layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
@@ -68,6 +69,7 @@ Setting::Setting(Services services, HandlerGuard& guard, EditedEntries entries)
     window_.on(Command4, [this] { Command4_Click(); });
     window_.on(Command5, [this] { Command5_Click(); });
     window_.on(Command1, [this] { Command1_Click(); });
+    window_.onDrop([this](const std::string& file) { takeProgram(file); });
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
 }
@@ -183,10 +185,16 @@ void Setting::Command4_Click() {
 }
 
 void Setting::Command5_Click() {
-    if (toolkit_.openFile(cd1_)) {
-        // As a command line that starts exactly the chosen file, blanks and all.
-        window_->setText(Text1, starter_.commandLineFor(cd1_.fileName));
-    }
+    if (toolkit_.openFile(cd1_)) takeProgram(cd1_.fileName);
+}
+
+void Setting::takeProgram(const std::string& file) {
+    // A command line that starts exactly the chosen program, blanks and all, or what an
+    // installed application's description starts. Nothing is added before "Add".
+    const auto chosen = starter_.programFor(file);
+    window_->setText(Text1, chosen.commandLine);
+    if (window_->text(Text2).empty() && !chosen.name.empty()) window_->setText(Text2, chosen.name);
+    cd1_.fileName = file;  // Browse offers it again
 }
 
 void Setting::Command1_Click() {

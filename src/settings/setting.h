@@ -72,6 +72,9 @@ public:
     void Command4_Click();  // "Delete"
     void Command5_Click();  // "Browse"
     void Command1_Click();  // "Close"
+    // A program chosen in Browse or dropped on the window: its command line goes to the path
+    // box, and an installed application's name to the name box when that is empty.
+    void takeProgram(const std::string& file);
 
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }

@@ -320,9 +320,41 @@ TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     EXPECT_EQ(toolkit.dialogs[0].title, "Select File");
     EXPECT_EQ(toolkit.dialogs[0].defaultExtension, "exe");
     EXPECT_EQ(toolkit.dialogs[0].filters,
-              (std::vector{platform::FileFilter::Programs, platform::FileFilter::Any}));
+              (std::vector{platform::FileFilter::Programs, platform::FileFilter::Applications,
+                           platform::FileFilter::Any}));
     EXPECT_EQ(toolkit.dialogs[2].fileName, "/usr/bin/editor") << "the last file is offered again";
     EXPECT_EQ(toolkit.dialogs[3].fileName, "/opt/My Editor/editor") << "as chosen, unquoted";
+}
+
+TEST_F(SettingTest, AnInstalledApplicationChosenOrDroppedFillsTheBoxesAndAddsNothing) {
+    starter.applications["/apps/editor.desktop"] = {"editor --new-window", "Text Editor"};
+    starter.applications["/apps/broken.desktop"] = {"", ""};
+    auto& window = open();
+    using Kind = platform::WindowEvent::Kind;
+    const auto entriesBefore = form.menuentries().count();
+
+    toolkit.chosenFile = "/apps/editor.desktop";
+    window.click(S::Command5);
+    EXPECT_EQ(window.text(S::Text1), "editor --new-window");
+    EXPECT_EQ(window.text(S::Text2), "Text Editor") << "an empty name box takes its name";
+
+    window.type(S::Text2, "Mine");
+    window.handler({Kind::FileDropped, -1, "/apps/editor.desktop"});
+    EXPECT_EQ(window.text(S::Text2), "Mine") << "a typed name stays";
+    window.handler({Kind::FileDropped, -1, "/opt/My Tool/tool"});
+    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a dropped program, as Browse";
+    EXPECT_EQ(form.menuentries().count(), entriesBefore) << "nothing is added before Add";
+    toolkit.chosenFile = "";  // cancelled
+    window.click(S::Command5);
+    EXPECT_EQ(toolkit.dialogs.back().fileName, "/opt/My Tool/tool") << "Browse offers it again";
+
+    window.handler({Kind::FileDropped, -1, "/apps/broken.desktop"});
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "names no program");
+    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a description it cannot read";
+
+    window.click(S::Command2);
+    EXPECT_EQ(form.menuentries().pathOf("Mine"), "</opt/My Tool/tool>");
 }
 
 TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {

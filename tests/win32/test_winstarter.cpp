@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,6 +87,48 @@ TEST_F(Starter, ACommandLineForAPathWithBlanksStartsThatFileAndNoOther) {
     ASSERT_FALSE(got.args.empty());
     EXPECT_NE(got.args[0].find("record args.exe"), std::string::npos) << got.args[0];
     EXPECT_EQ(starter.commandLineFor("C:\\Tools\\app.exe"), "C:\\Tools\\app.exe");
+}
+
+// Makes a shell shortcut as Explorer does, through IShellLinkW and IPersistFile.
+bool makeShortcut(const std::filesystem::path& at, const std::filesystem::path& target,
+                  const std::wstring& arguments) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    bool made = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        link->SetPath(target.wstring().c_str());
+        link->SetArguments(arguments.c_str());
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            made = SUCCEEDED(file->Save(at.wstring().c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return made;
+}
+
+TEST_F(Starter, AChosenShortcutStartsItsTargetWithItsArguments) {
+    const auto shortcut = folder / "Record Tool.lnk";
+    ASSERT_TRUE(makeShortcut(shortcut, program, L"--mode \"two words\" /x"));
+    const auto chosen = starter.programFor(shortcut.string());
+    EXPECT_EQ(chosen.name, "Record Tool");
+    EXPECT_EQ(chosen.commandLine, "\"" + program.string() + "\" --mode \"two words\" /x");
+    starter.start(chosen.commandLine, ShowState::MinimizedFocus);
+    const auto got = waitForRecord(record);
+    ASSERT_EQ(got.args.size(), 4u);
+    EXPECT_EQ(got.args[1], "--mode");
+    EXPECT_EQ(got.args[2], "two words");
+    EXPECT_EQ(got.args[3], "/x");
+
+    const auto plain = starter.programFor(program.string());
+    EXPECT_EQ(plain.commandLine, "\"" + program.string() + "\"");
+    EXPECT_EQ(plain.name, "");
+    const auto notAShortcut = folder / "fake.lnk";
+    std::ofstream(notAShortcut) << "not a shortcut";
+    EXPECT_THROW(starter.programFor(notAShortcut.string()), platform::StartError);
 }
 
 TEST_F(Starter, RefusesWhatIsNoProgram) {

@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/posix/commandline.h"
+#include "platform/posix/desktopentry.h"
 
 extern char** environ;
 
@@ -124,6 +126,24 @@ std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowS
 
 std::string PosixStarter::commandLineFor(const std::string& path) const {
     return quoteCommandWord(path);
+}
+
+platform::ChosenProgram PosixStarter::programFor(const std::string& path) const {
+    if (!path.ends_with(".desktop")) return {commandLineFor(path), {}};
+    // An installed application's desktop entry: what its Exec line starts.
+    std::ifstream file(path, std::ios::binary);
+    std::string text(64 * 1024, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const auto entry = file.bad() ? std::nullopt : readDesktopEntry(text, messagesLocale());
+    if (!entry) {
+        throw platform::StartError(quotedThen(path, " names no program to start"));
+    }
+    std::string line;
+    for (const auto& argument : entry->command) {
+        line += (line.empty() ? "" : " ") + quoteCommandWord(argument);
+    }
+    return {line, entry->name};
 }
 
 }  // namespace orvanto::posix

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/win32/shortcut.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -31,6 +32,21 @@ std::int64_t WinStarter::start(const std::string& commandLine, platform::ShowSta
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return process.dwProcessId;
+}
+
+platform::ChosenProgram WinStarter::programFor(const std::string& path) const {
+    const bool shortcut =
+        path.size() > 4 && lstrcmpiW(widen(path.substr(path.size() - 4)).c_str(), L".lnk") == 0;
+    if (!shortcut) return {commandLineFor(path), {}};
+    const auto target = readShortcut(widen(path));
+    if (!target) throw platform::StartError("\"" + path + "\" is a shortcut to no program");
+    std::string line = commandLineFor(narrow(target->path));
+    if (!target->arguments.empty()) line += " " + narrow(target->arguments);
+    // The shortcut's name, as the Start menu shows it.
+    const auto folder = path.find_last_of("\\/");
+    std::string name = path.substr(folder == std::string::npos ? 0 : folder + 1);
+    name.resize(name.size() - 4);
+    return {line, name};
 }
 
 std::string WinStarter::commandLineFor(const std::string& path) const {

@@ -42,7 +42,7 @@ private:
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
-    void report(platform::WindowEvent::Kind kind, int control);
+    void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
     platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
