@@ -3,6 +3,7 @@
 // user's language, and an entry made from one by choosing it.
 #include <gtest/gtest.h>
 
+#include "platform/posix/applicationicons.h"
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
 #include "platform/posix/posixstarter.h"
@@ -93,6 +94,34 @@ TEST(DesktopEntry, ChosenAsAProgramItStartsWhatItsExecLineSays) {
 
     EXPECT_THROW(starter.programFor((folder / "broken.desktop").string()), platform::StartError);
     EXPECT_THROW(starter.programFor((folder / "missing.desktop").string()), platform::StartError);
+}
+
+TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) {
+    test::TempFolder user;
+    test::TempFolder system;
+    std::filesystem::create_directories(system / "vendor");
+    auto entry = [](const std::filesystem::path& at, const std::string& exec,
+                    const std::string& icon) {
+        test::writeFile(at, "[Desktop Entry]\nName=x\nExec=" + exec + "\nIcon=" + icon + "\n");
+    };
+    entry(user / "editor.desktop", "editor %U", "my-editor");
+    entry(system / "editor.desktop", "/usr/bin/editor --new", "system-editor");
+    entry(system / "vendor" / "viewer.desktop", "env GDK_BACKEND=x11 viewer %f", "/opt/viewer.png");
+    entry(system / "noicon.desktop", "quiet", "");
+    test::writeFile(system / "notes.txt", "Exec=notes");
+    const ApplicationIcons icons({user.path().string(), system.path().string()});
+
+    struct Case {
+        const char* commandLine;
+        const char* icon;
+    };
+    for (const Case c :
+         {Case{"/usr/bin/editor", "my-editor"}, Case{"editor file.txt", "my-editor"},
+          Case{"'/opt/My Apps/viewer' -x", "/opt/viewer.png"}, Case{"env A=1 editor", "my-editor"},
+          Case{"quiet", "quiet"}, Case{"/usr/bin/xterm -T 'My Term'", "xterm"}, Case{"", ""},
+          Case{"'unclosed", ""}}) {
+        EXPECT_EQ(icons.iconFor(c.commandLine), c.icon) << c.commandLine;
+    }
 }
 
 }  // namespace
