@@ -31,6 +31,10 @@ void Form1::Form_Load() {
     });
     services_.tray.add(record_);
     getentries();
+    // Said once, at start: what the store could not read is left out of the menu.
+    if (const auto report = services_.store.readReport(); !report.empty()) {
+        services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical);
+    }
 }
 
 void Form1::getentries() {
