@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
     orvanto::posix::PosixStarter processes;
-    orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
+    orvanto::posix::RegFileRegistry registry(text);
     orvanto::posix::PosixFileTest files;
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::QtToolkit toolkit;
