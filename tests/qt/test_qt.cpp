@@ -5,10 +5,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -17,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <set>
 
 #include "about/frmabout.h"
 #include "platform/qt/qttoolkit.h"
@@ -255,7 +259,6 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
-        EXPECT_TRUE(dialog->filter() & QDir::Executable);
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
@@ -279,6 +282,45 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
+}
+
+TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything) {
+    test::TempFolder folder;
+    test::writeFile(folder / "tool", "#!/bin/sh\n");
+    std::filesystem::permissions(folder / "tool", std::filesystem::perms::owner_all);
+    test::writeFile(folder / "notes.txt", "a document");
+    std::filesystem::create_directory(folder / "sub");
+    platform::FileDialog request{"Select File", "exe", "*.exe", (folder / "tool").string()};
+
+    std::set<std::string> programs;
+    std::set<std::string> everything;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(types, nullptr);
+        auto names = [view](std::size_t count) {
+            std::set<std::string> shown;
+            (void)QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) >= int(count); }, 3000);
+            QTest::qWait(100);  // the model lists a folder in batches
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                shown.insert(view->model()
+                                 ->index(row, 0, view->rootIndex())
+                                 .data()
+                                 .toString()
+                                 .toStdString());
+            }
+            return shown;
+        };
+        programs = names(2);
+        QTest::keyClick(types, Qt::Key_Down);  // the user picks "All files"
+        everything = names(3);
+        dialog->reject();
+    });
+    EXPECT_FALSE(QtToolkit().openFile(request));
+    EXPECT_EQ(programs, (std::set<std::string>{"sub", "tool"}));
+    EXPECT_EQ(everything, (std::set<std::string>{"notes.txt", "sub", "tool"}));
 }
 
 TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {

@@ -95,8 +95,8 @@ public:
         popups.push_back(items);
         return choose ? choose(items) : -1;
     }
-    void messageBox(const std::string& text, const std::string& title,
-                    platform::MessageStyle style, const platform::NativeWindow* owner) override {
+    void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
+                    const platform::NativeWindow* owner) override {
         boxes.push_back({text, title, style, owner});
         if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }

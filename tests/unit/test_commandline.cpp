@@ -43,9 +43,9 @@ TEST(SplitCommandLine, QuotesLikeAShellAndExpandsNothing) {
 }
 
 TEST(QuoteCommandWord, ReadsBackAsOneWordWhateverItHolds) {
-    const char* paths[] = {"/usr/bin/xterm",        "/opt/My App/run",    "/tmp/it's here",
-                           "/tmp/a\\b \"c\"",  "/tmp/tab\there",    "/tmp/line\nbreak",
-                           "/tmp/$(touch x);`id`", "/tmp/''",            ""};
+    const char* paths[] = {"/usr/bin/xterm",       "/opt/My App/run", "/tmp/it's here",
+                           "/tmp/a\\b \"c\"",      "/tmp/tab\there",  "/tmp/line\nbreak",
+                           "/tmp/$(touch x);`id`", "/tmp/''",         ""};
     for (const std::string path : paths) {
         const auto line = quoteCommandWord(path);
         const auto words = splitCommandLine(line);

@@ -126,17 +126,15 @@ TEST_P(AddTest, AcceptsNewNamesAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddTest,
-    testing::Values(AddCase{"new_name", "Editor", "/usr/bin/editor", true, false, nullptr},
-                    AddCase{"empty_path", "Nothing yet", "", true, false, nullptr},
-                    AddCase{"empty_name", "", "/usr/bin/editor", false, false, nullptr},
-                    AddCase{"duplicate_in_another_case", "NOTEPAD", "/usr/bin/other", false, true,
-                            nullptr},
-                    AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
-                    AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false,
-                            Setting::kListRefused},
-                    AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false,
-                            Setting::kListRefused},
-                    AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr}),
+    testing::Values(
+        AddCase{"new_name", "Editor", "/usr/bin/editor", true, false, nullptr},
+        AddCase{"empty_path", "Nothing yet", "", true, false, nullptr},
+        AddCase{"empty_name", "", "/usr/bin/editor", false, false, nullptr},
+        AddCase{"duplicate_in_another_case", "NOTEPAD", "/usr/bin/other", false, true, nullptr},
+        AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
+        AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false, Setting::kListRefused},
+        AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false, Setting::kListRefused},
+        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr}),
     [](const testing::TestParamInfo<AddCase>& param) { return std::string(param.param.what); });
 
 TEST_F(SettingTest, AddRefusesAFiftyFourthEntry) {

@@ -291,7 +291,8 @@ void secondCopy(const fs::path& orvanto) {
                         &startup, &second)) {
         fail("cannot start a second orvanto.exe");
     }
-    if (WaitForSingleObject(second.hProcess, 10000) != WAIT_OBJECT_0) fail("the second copy runs on");
+    if (WaitForSingleObject(second.hProcess, 10000) != WAIT_OBJECT_0)
+        fail("the second copy runs on");
     DWORD code = 1;
     GetExitCodeProcess(second.hProcess, &code);
     CloseHandle(second.hThread);

@@ -32,7 +32,7 @@ std::string privateFolder() {
     if (!runtime.empty() && runtime.front() == '/') return runtime;
     const std::string folder = "/tmp/orvanto-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
-    struct stat status{};
+    struct stat status {};
     if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
         status.st_uid != getuid() || (status.st_mode & 077) != 0) {
         return {};  // someone else's, or open to others: not a place to meet

@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 #include "platform/qt/qtwindow.h"
 
@@ -18,6 +20,36 @@ namespace orvanto::qt {
 QString literalMenuText(const std::string& caption) {
     return QString::fromStdString(platform::literalMenuCaption(caption));
 }
+
+namespace {
+
+// What "Programs" lists: folders to walk into and files that can be run. QDir's Executable filter
+// cannot say this: with it alone the dialog lists nothing at all, not even folders.
+class ProgramsOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setActive(bool active) {
+        if (active_ == active) return;
+        active_ = active;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!active_ || files == nullptr) return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index)) return true;
+        const QFileInfo file = files->fileInfo(index);
+        return file.isFile() && file.isExecutable();
+    }
+
+private:
+    bool active_ = true;
+};
+
+}  // namespace
 
 QtToolkit::QtToolkit() = default;
 QtToolkit::~QtToolkit() = default;
@@ -52,7 +84,8 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
     QMessageBox box(
         style == platform::MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
         title.empty() ? QApplication::applicationName() : QString::fromStdString(title),
-        QString::fromStdString(text), QMessageBox::Ok, window != nullptr ? window->widget() : nullptr);
+        QString::fromStdString(text), QMessageBox::Ok,
+        window != nullptr ? window->widget() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -73,15 +106,14 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     // into). Nor is the default extension added: Qt would add it to every name without one.
     const QString programs = QStringLiteral("Programs (*)");
     const QString all = QStringLiteral("All files (*)");
-    const auto programFilter =
-        QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot;
-    const auto allFilter = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
     if (request.pattern == "*.exe") {
+        auto* programsOnly = new ProgramsOnly(&dialog);
+        dialog.setProxyModel(programsOnly);
         dialog.setNameFilters({programs, all});
-        dialog.setFilter(programFilter);
+        dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&](const QString& chosen) {
-                             dialog.setFilter(chosen == programs ? programFilter : allFilter);
+                         [programsOnly, programs](const QString& chosen) {
+                             programsOnly->setActive(chosen == programs);
                          });
     } else {
         dialog.setNameFilters({QString::fromStdString(request.pattern), all});
