@@ -61,8 +61,9 @@ int main() {
     read();
     const double closeOne = nowMs() - start;
     RegDeleteTreeW(HKEY_CURRENT_USER, kOurs);
-    std::printf("regstore write_unchanged_ms=%.2f close_unchanged_ms=%.2f write_one_ms=%.2f "
-                "close_one_ms=%.2f\n",
-                writeUnchanged, closeUnchanged, writeOne, closeOne);
+    std::printf(
+        "regstore write_unchanged_ms=%.2f close_unchanged_ms=%.2f write_one_ms=%.2f "
+        "close_one_ms=%.2f\n",
+        writeUnchanged, closeUnchanged, writeOne, closeOne);
     return 0;
 }

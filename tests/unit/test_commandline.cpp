@@ -107,7 +107,6 @@ TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
     }
 }
 
-
 // A bare name is only ever found in absolute folders of PATH: an empty entry, ".", a relative
 // entry or an empty PATH would find it in the working folder.
 TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
@@ -120,8 +119,14 @@ TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
     const auto savedFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     const std::string paths[] = {
-        "/nonexistent::/also-nonexistent", ":/nonexistent", "/nonexistent:", ".", "./bin", "bin",
-        "", ":",
+        "/nonexistent::/also-nonexistent",
+        ":/nonexistent",
+        "/nonexistent:",
+        ".",
+        "./bin",
+        "bin",
+        "",
+        ":",
     };
     for (const auto& path : paths) {
         ::setenv("PATH", path.c_str(), 1);

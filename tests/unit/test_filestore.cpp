@@ -381,7 +381,6 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     EXPECT_GT(sawA + sawB, kills / 2);
 }
 
-
 // Two saves that each keep an unreadable file aside within the same second: each original keeps
 // a name of its own.
 TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {

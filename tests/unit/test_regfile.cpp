@@ -108,7 +108,6 @@ TEST(RegFile, IsFoundInXdgConfigDirsAndTheShippedExampleReads) {
     EXPECT_EQ(got.bytes, std::string("/usr/bin/hardinfo\0", 18));
 }
 
-
 // Read at each look-up: a file installed, changed or replaced by a FIFO after start counts at the
 // next one, as the Windows registry does.
 TEST(RegFile, IsReadAgainAtEachLookUp) {
@@ -117,8 +116,8 @@ TEST(RegFile, IsReadAgainAtEachLookUp) {
     const std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
     auto install = [&](const std::string& tool) {
         std::filesystem::create_directories(file.parent_path());
-        test::writeFile(file, "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"PATH\"=\"" + tool +
-                                  "\"\n");
+        test::writeFile(file,
+                        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"PATH\"=\"" + tool + "\"\n");
     };
     ::setenv("XDG_CONFIG_DIRS", (folder / "xdg").c_str(), 1);
     RegFileRegistry registry(text);

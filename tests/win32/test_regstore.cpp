@@ -54,8 +54,8 @@ protected:
         std::string data(65536, '\0');
         DWORD bytes = static_cast<DWORD>(data.size());
         DWORD type = 0;
-        if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(),
-                         RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(), &bytes) != ERROR_SUCCESS) {
+        if (RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND,
+                         &type, data.data(), &bytes) != ERROR_SUCCESS) {
             return {REG_NONE, "<missing>"};
         }
         data.resize(bytes);
@@ -120,7 +120,6 @@ TEST_F(RegistryStore, AValueOfAMegabyteReadsWhole) {
     EXPECT_EQ(store.get("Orvanto", "settings", "big", ""), big);
 }
 
-
 // Values others wrote in types this program does not write: REG_EXPAND_SZ reads as its text, the
 // rest as missing, and a "Close" without edits leaves every one exactly as it was, whatever the
 // type of "list".
@@ -134,9 +133,11 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
         std::vector<std::string> names;  // what the menu reads
     };
     const Case cases[] = {
-        {"a REG_SZ list", [] { putText(L"list", L"Sz,Expand,Multi,Dword,Binary,Missing"); },
+        {"a REG_SZ list",
+         [] { putText(L"list", L"Sz,Expand,Multi,Dword,Binary,Missing"); },
          {"Sz", "Expand", "Multi", "Dword", "Binary", "Missing"}},
-        {"a REG_EXPAND_SZ list", [] { putText(L"list", L"Sz,Expand", REG_EXPAND_SZ); },
+        {"a REG_EXPAND_SZ list",
+         [] { putText(L"list", L"Sz,Expand", REG_EXPAND_SZ); },
          {"Sz", "Expand"}},
         {"a REG_MULTI_SZ list", [&] { put(L"list", REG_MULTI_SZ, multi, sizeof multi); }, {}},
         {"a REG_DWORD list", [&] { put(L"list", REG_DWORD, &number, sizeof number); }, {}},

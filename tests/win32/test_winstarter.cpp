@@ -95,7 +95,6 @@ TEST_F(Starter, RefusesWhatIsNoProgram) {
     }
 }
 
-
 // A line that names an existing file as a whole starts that file, even unquoted with blanks and a
 // decoy where Windows' rules would look first; %VARIABLES% are expanded, as a REG_EXPAND_SZ value
 // means them.
@@ -113,9 +112,9 @@ TEST_F(Starter, ALineNamingAFileAsAWholeStartsThatFile) {
     const Case cases[] = {
         {app.string(), app, {app.string()}},
         {"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe", app, {app.string()}},
-        {"\"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe\" x", app,
-         {app.string(), "x"}},
-        {(folder / "Program").string() + " Files", folder / "Program.exe",
+        {"\"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe\" x", app, {app.string(), "x"}},
+        {(folder / "Program").string() + " Files",
+         folder / "Program.exe",
          {(folder / "Program").string(), "Files"}},
     };
     for (const auto& c : cases) {

@@ -184,12 +184,13 @@ void FileSettingsStore::load() const {
         case FileContent::Status::TooLarge:
             tell("Cannot read " + file_.string() +
                  ": it is larger than 16 MiB, too large for settings. Orvanto starts without its "
-                 "entries; the file still holds them, and " + keptAs + ".");
+                 "entries; the file still holds them, and " +
+                 keptAs + ".");
             return;
         case FileContent::Status::Failed:
             tell("Cannot read " + file_.string() + " (" + errorText(disk.error) +
-                 "). Orvanto starts without its entries; the file still holds them, and " +
-                 keptAs + ".");
+                 "). Orvanto starts without its entries; the file still holds them, and " + keptAs +
+                 ".");
             return;
         case FileContent::Status::Read:
             break;

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/inifile.h"
 
-
 namespace orvanto::posix {
 
 namespace {

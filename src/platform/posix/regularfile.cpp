@@ -14,7 +14,8 @@ FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         result.error = errno;
-        result.status = errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Failed;
+        result.status =
+            errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Failed;
         return result;
     }
     if (::fstat(fd, &result.info) != 0) {

@@ -88,8 +88,9 @@ bool RegistrySettingsStore::commit() {
               [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
     for (const auto& [where, change] : order) {
         HKEY handle = nullptr;
-        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, change->keyPath.c_str(), 0, nullptr, 0,
-                                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle, nullptr);
+        LSTATUS status =
+            RegCreateKeyExW(HKEY_CURRENT_USER, change->keyPath.c_str(), 0, nullptr, 0,
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle, nullptr);
         if (status == ERROR_SUCCESS) {
             DWORD type = REG_SZ;
             const LSTATUS found =

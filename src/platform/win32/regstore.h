@@ -39,7 +39,7 @@ private:
     static std::wstring address(std::wstring_view keyPath, std::wstring_view name);
 
     mutable std::map<std::wstring, std::string> answered_;  // what get() answered, by address
-    std::map<std::wstring, Pending> pending_;                // by address
+    std::map<std::wstring, Pending> pending_;               // by address
     std::uint64_t nextOrder_ = 0;
 };
 
