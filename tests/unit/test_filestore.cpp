@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Linux settings store, on real files in a temporary folder.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <thread>
@@ -381,10 +383,20 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     EXPECT_GT(sawA + sawB, kills / 2);
 }
 
-// Two saves that each keep an unreadable file aside within the same second: each original keeps
-// a name of its own.
+// Two stores that each keep an unreadable file aside within the same second: each original
+// keeps a name of its own. Names with this second's stamp and the next ones are taken already,
+// so the saves meet them whenever they run.
 TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
-    std::filesystem::create_directories(file().parent_path());
+    const auto folder = file().parent_path();
+    std::filesystem::create_directories(folder);
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now; second < now + 5; ++second) {
+        char stamp[32];
+        std::tm local{};
+        ::localtime_r(&second, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        test::writeFile(folder / (std::string("settings.ini.unreadable-") + stamp), "decoy");
+    }
     const std::string first = "[Orvanto/settings]\nlist=a\nfirst garbage\n";
     const std::string second = "[Orvanto/settings]\nlist=b\nsecond garbage\n";
     testing::internal::CaptureStderr();
@@ -396,9 +408,12 @@ TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
     }
     testing::internal::GetCapturedStderr();
     std::vector<std::string> kept;
-    for (const auto& path : keptAside(file().parent_path())) kept.push_back(test::readFile(path));
+    for (const auto& path : keptAside(folder)) kept.push_back(test::readFile(path));
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(kept, (std::vector<std::string>{first, second}));
+    std::vector<std::string> expected = {first,   second,  "decoy", "decoy",
+                                         "decoy", "decoy", "decoy"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
 }
 
 // A save changes only the keys it sets, on the file as it is then: what another instance or a
@@ -491,6 +506,57 @@ TEST_F(FileStore, TheFileKeepsItsModeAndAReadOnlyFileIsNotSavedOver) {
             EXPECT_NE(said.find("read-only"), std::string::npos) << said;
             EXPECT_EQ(test::readFile(file()), original);
         }
+    }
+}
+
+// As a user who may not write the file (root may write any, so the suite drops to nobody): a file
+// of another owner, and one its owner made read-only, in a folder that user may write, where a
+// rename would replace either. The save is refused, and the file keeps its bytes, owner and mode.
+TEST_F(FileStore, AUserWithoutWritePermissionDoesNotSaveOverTheFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a file of another user and to become one";
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a file of another user", 0, 0644},
+        {"a file its owner made read-only", kNobody, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNogroup), 0);
+        const auto path = dir / "settings.ini";
+        const std::string original = "[Orvanto/settings]\nlist=a\na=/bin/a\n";
+        test::writeFile(path, original);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner == 0 ? 0 : kNogroup), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // 0: saved; 1: refused; 2: could not become nobody.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(2);
+            }
+            ::close(STDERR_FILENO);
+            FileSettingsStore store(path, text);
+            store.set("Orvanto", "settings", "list", "b");
+            ::_exit(store.commit() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0 is a save over the file";
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(test::readFile(path), original);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
     }
 }
 
