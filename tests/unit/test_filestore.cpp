@@ -633,7 +633,7 @@ TEST_F(FileStore, TheReportOfSkippedLinesNamesTheFileThatHoldsThem) {
     FileSettingsStore store(file(), text);
     const auto report = store.readReport();
     testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("1 unreadable line"), std::string::npos) << report;
+    EXPECT_NE(report.find("could not read 1 line of"), std::string::npos) << report;
     EXPECT_NE(report.find("line 4"), std::string::npos) << report;
     EXPECT_NE(report.find(file().string()), std::string::npos) << report;
     EXPECT_NE(report.find("settings.ini.unreadable-"), std::string::npos) << report;

@@ -166,8 +166,9 @@ void FileSettingsStore::load() const {
         return;
     }
     loaded_ = true;
-    const std::string keptAs = "the next save keeps it aside as " + file_.filename().string() +
-                               ".unreadable-<date>-<time>, beside it, before writing a new one";
+    const std::string keptAs = "; the next save keeps that file whole as " +
+                               file_.filename().string() +
+                               ".unreadable-<date>-<time> beside it, then writes a new one.";
     auto tell = [this](const std::string& what) {
         report_ = what;
         std::fprintf(stderr, "Orvanto: %s\n", what.c_str());
@@ -177,30 +178,32 @@ void FileSettingsStore::load() const {
         case FileContent::Status::Missing:
             return;
         case FileContent::Status::NotAFile:
-            tell("Cannot read " + file_.string() +
-                 ": it is not a regular file. Orvanto starts without its entries and does not "
-                 "save over it.");
+            tell("Orvanto cannot read " + file_.string() +
+                 ": it is not a regular file. Orvanto starts without entries and does not save "
+                 "over it.");
             return;
         case FileContent::Status::TooLarge:
-            tell("Cannot read " + file_.string() +
+            tell("Orvanto cannot read " + file_.string() +
                  ": it is larger than 16 MiB, too large for settings. Orvanto starts without its "
-                 "entries; the file still holds them, and " +
-                 keptAs + ".");
+                 "entries. The file still holds them" +
+                 keptAs);
             return;
         case FileContent::Status::Failed:
-            tell("Cannot read " + file_.string() + " (" + errorText(disk.error) +
-                 "). Orvanto starts without its entries; the file still holds them, and " + keptAs +
-                 ".");
+            tell("Orvanto cannot read " + file_.string() + " (" + errorText(disk.error) +
+                 "). Orvanto starts without its entries. The file still holds them" + keptAs);
             return;
         case FileContent::Status::Read:
             break;
     }
     const auto problems = document_.parse(disk.bytes);
     if (!problems.empty()) {
-        tell("Skipped " + std::to_string(problems.size()) + " unreadable line(s) of " +
-             file_.string() + " (the first, line " + std::to_string(problems.front().line) + ": " +
-             problems.front().reason + "). The file still holds them as written, and " + keptAs +
-             ".");
+        const bool one = problems.size() == 1;
+        tell("Orvanto could not read " +
+             (one ? std::string("1 line") : std::to_string(problems.size()) + " lines") + " of " +
+             file_.string() + " (" + (one ? "" : "the first, ") + "line " +
+             std::to_string(problems.front().line) + ": " + problems.front().reason +
+             ") and left " + (one ? "it" : "them") + " out. The file still holds " +
+             (one ? "it" : "them") + " as written" + keptAs);
     }
 }
 
