@@ -147,7 +147,7 @@ std::filesystem::path keepAside(const std::filesystem::path& file) {
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, const platform::Text& text)
-    : file_(std::move(file)), document_(text), answered_(text), changes_(text) {}
+    : file_(std::move(file)), text_(text), document_(text), answered_(text), changes_(text) {}
 
 std::filesystem::path FileSettingsStore::defaultPath() {
     std::filesystem::path base;
@@ -257,8 +257,7 @@ bool FileSettingsStore::commit() {
     removeStaleTemporaries(folder, name);
 
     // The file as it is now, with only this save's changes applied.
-    IniDocument merged = changes_;
-    merged.clear();
+    IniDocument merged(text_);
     bool unreadable = false;
     const auto disk = readRegularFile(target, kLargestFile);
     switch (disk.status) {

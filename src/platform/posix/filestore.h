@@ -36,6 +36,7 @@ private:
     void load() const;
 
     std::filesystem::path file_;
+    const platform::Text& text_;
     mutable IniDocument document_;  // the file as last read or written
     mutable IniDocument answered_;  // what get() answered, key by key
     IniDocument changes_;           // what set() changed since the last commit
