@@ -130,17 +130,26 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
     struct Case {
         const char* what;
         std::function<void()> putList;
-        std::vector<std::string> names;  // what the menu reads
+        std::vector<std::string> names;    // what the menu reads
+        std::vector<std::string> notText;  // what the start-up report names
     };
     const Case cases[] = {
         {"a REG_SZ list",
          [] { putText(L"list", L"Sz,Expand,Multi,Dword,Binary,Missing"); },
-         {"Sz", "Expand", "Multi", "Dword", "Binary", "Missing"}},
+         {"Sz", "Expand", "Multi", "Dword", "Binary", "Missing"},
+         {"\"Multi\" (REG_MULTI_SZ)", "\"Dword\" (REG_DWORD)", "\"Binary\" (REG_BINARY)"}},
         {"a REG_EXPAND_SZ list",
          [] { putText(L"list", L"Sz,Expand", REG_EXPAND_SZ); },
-         {"Sz", "Expand"}},
-        {"a REG_MULTI_SZ list", [&] { put(L"list", REG_MULTI_SZ, multi, sizeof multi); }, {}},
-        {"a REG_DWORD list", [&] { put(L"list", REG_DWORD, &number, sizeof number); }, {}},
+         {"Sz", "Expand"},
+         {}},
+        {"a REG_MULTI_SZ list",
+         [&] { put(L"list", REG_MULTI_SZ, multi, sizeof multi); },
+         {},
+         {"\"list\" (REG_MULTI_SZ)"}},
+        {"a REG_DWORD list",
+         [&] { put(L"list", REG_DWORD, &number, sizeof number); },
+         {},
+         {"\"list\" (REG_DWORD)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,6 +169,11 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
         std::vector<std::string> names;
         readEntries(fresh, table, [&](const std::string& n, std::size_t) { names.push_back(n); });
         EXPECT_EQ(names, c.names);
+        const auto report = fresh.readReport();
+        EXPECT_EQ(report.empty(), c.notText.empty()) << report;
+        for (const auto& value : c.notText) {
+            EXPECT_NE(report.find(value), std::string::npos) << report;
+        }
         if (table.contains("Expand")) {
             EXPECT_EQ(table.pathOf("Expand"), "%SystemRoot%\\notepad.exe") << "read as its text";
         }

@@ -30,6 +30,27 @@ std::wstring folded(std::wstring_view text) {
     return out;
 }
 
+std::string typeName(DWORD type) {
+    switch (type) {
+        case REG_NONE:
+            return "REG_NONE";
+        case REG_BINARY:
+            return "REG_BINARY";
+        case REG_DWORD:
+            return "REG_DWORD";
+        case REG_DWORD_BIG_ENDIAN:
+            return "REG_DWORD_BIG_ENDIAN";
+        case REG_LINK:
+            return "REG_LINK";
+        case REG_MULTI_SZ:
+            return "REG_MULTI_SZ";
+        case REG_QWORD:
+            return "REG_QWORD";
+        default:
+            return "type " + std::to_string(type);
+    }
+}
+
 }  // namespace
 
 std::wstring RegistrySettingsStore::address(std::wstring_view keyPath, std::wstring_view name) {
@@ -49,9 +70,15 @@ std::string RegistrySettingsStore::get(std::string_view application, std::string
         ERROR_SUCCESS) {
         DWORD type = 0;
         DWORD bytes = 0;
-        if (RegQueryValueExW(handle, name.c_str(), nullptr, &type, nullptr, &bytes) ==
-                ERROR_SUCCESS &&
-            isText(type)) {
+        const bool found = RegQueryValueExW(handle, name.c_str(), nullptr, &type, nullptr,
+                                            &bytes) == ERROR_SUCCESS;
+        if (found && !isText(type) && notText_.size() < kNotTextKept) {
+            const std::string said = "\"" + std::string(key) + "\" (" + typeName(type) + ")";
+            if (std::find(notText_.begin(), notText_.end(), said) == notText_.end()) {
+                notText_.push_back(said);
+            }
+        }
+        if (found && isText(type)) {
             std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
             if (RegQueryValueExW(handle, name.c_str(), nullptr, &type,
                                  reinterpret_cast<BYTE*>(data.data()), &bytes) == ERROR_SUCCESS &&
@@ -65,6 +92,19 @@ std::string RegistrySettingsStore::get(std::string_view application, std::string
     }
     answered_[address(path, name)] = value;
     return value;
+}
+
+std::string RegistrySettingsStore::readReport() const {
+    if (notText_.empty()) return {};
+    const bool one = notText_.size() == 1;
+    std::string names;
+    for (const auto& value : notText_) names += (names.empty() ? "" : ", ") + value;
+    const std::string them = one ? "it" : "them";
+    return "Orvanto could not read " + names + (one ? ", a value that is" : ", values that are") +
+           " not text, under HKEY_CURRENT_USER\\Software\\VB and VBA Program "
+           "Settings\\Orvanto\\settings, and left " +
+           them + " out. The registry still holds " + them + ", and Orvanto does not write over " +
+           them + ".";
 }
 
 void RegistrySettingsStore::set(std::string_view application, std::string_view section,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/settingsstore.h"
 
@@ -26,8 +27,12 @@ public:
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value) override;
     bool commit() override;
+    // Names the values that read as missing because they are not text.
+    std::string readReport() const override;
 
 private:
+    static constexpr std::size_t kNotTextKept = 5;  // named in the report, at the most
+
     struct Pending {
         std::uint64_t order;
         std::wstring keyPath;
@@ -41,6 +46,7 @@ private:
     mutable std::map<std::wstring, std::string> answered_;  // what get() answered, by address
     std::map<std::wstring, Pending> pending_;               // by address
     std::uint64_t nextOrder_ = 0;
+    mutable std::vector<std::string> notText_;  // the first values read that are not text
 };
 
 }  // namespace orvanto::win32
