@@ -11,6 +11,7 @@
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
+#include "productinfo.h"
 #include "tray/form1.h"
 
 int main(int argc, char* argv[]) {
@@ -19,12 +20,13 @@ int main(int argc, char* argv[]) {
     if (!instance.claim()) return 0;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanto"));
+    QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
+    orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
     orvanto::posix::RegFileRegistry registry(text);
     orvanto::posix::PosixFileTest files;

@@ -95,7 +95,9 @@ void Form1::item1_Click(std::size_t index) {
 
 void Form1::menusettings_Click() {
     if (!setting_) {
-        setting_ = std::make_unique<Setting>(*this, services_);
+        setting_ = std::make_unique<Setting>(
+            services_, guard_,
+            EditedEntries{menuentries_, rebuiltNames_, [this] { getentries(); }});
         lifetime_.loaded();
     }
     setting_->show();

@@ -145,8 +145,9 @@ expect_error_box "a document"
 kill -0 "$orvanto_pid" || fail "the program ended"
 step "missing program and document show the error box"
 
-# Settings: add an entry whose path comes from Browse, then Close. Positions are the layout's
-# twips at 96 dpi, 15 to a pixel, inside the window.
+# Settings: add an entry whose path comes from Browse, then Close, by the keys alone. The window
+# opens with the list focused; Tab walks the laid-out order (list, Add, Apply Changes, Delete,
+# the name box, the path box, Browse, Close), skipping the buttons that are disabled.
 open_menu
 xdotool key Up Up Up Return
 settings() { xdotool search --onlyvisible --name '^Orvanto Settings$' | head -n 1; }
@@ -154,19 +155,19 @@ until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
 sleep 0.3
 import -window root "$out/settings-window.png"
-at() { xdotool mousemove --window "$settings" "$1" "$2" click 1; sleep 0.2; }
-at 224 161  # the name box
+keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
+keys Tab Tab  # Add, then the name box
 xdotool type --delay 20 "Aardvark tool"
-at 432 196  # Browse
+keys Tab Tab Return  # the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
 sleep 0.5
 xdotool type --delay 10 "$windowprogram"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
-at 336 20   # Add
+keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
 sleep 0.3
 import -window root "$out/settings-added.png"
-at 440 24   # Close
+keys Tab Tab Tab Tab Return  # from Add on to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
 grep -qxF "list=Aardvark tool,Missing,Notes,Record & args,Window" \
@@ -193,7 +194,7 @@ sleep 0.3
 import -window root "$out/second-start.png"
 [ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
     fail "the second copy left a window behind"
-at 440 24   # Close
+keys shift+Tab Return  # from the list back to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
 step "a second start showed the running copy's settings window and ended with status 0"

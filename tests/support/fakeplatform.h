@@ -30,8 +30,8 @@ public:
         int selected = -1;
     };
 
-    FakeWindow(platform::WindowSpec form, platform::ControlHandler onControl)
-        : layout(std::move(form)), handler(std::move(onControl)), controls(layout.controls.size()) {
+    FakeWindow(platform::WindowSpec form, platform::WindowEventHandler onEvent)
+        : layout(std::move(form)), handler(std::move(onEvent)), controls(layout.controls.size()) {
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i].text = layout.controls[i].text;
     }
@@ -60,20 +60,22 @@ public:
     int listIndex(int c) const override { return controls.at(c).selected; }
     void repaint(int) override { ++repaints; }
 
-    // The user: types into a box, picks a row, presses a button.
+    // The user: types into a box, picks a row, presses a button or a key, or closes the window
+    // from its title bar.
     void type(int c, std::string text) { controls.at(c).text = std::move(text); }
     void pick(int list, const std::string& row) {
         auto& rows = controls.at(list).rows;
         const auto at = std::find(rows.begin(), rows.end(), row);
         controls[list].selected = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
-        handler(list);
+        handler({platform::WindowEvent::Kind::RowChosen, list});
     }
     void click(int button) {
-        if (controls.at(button).enabled) handler(button);
+        if (controls.at(button).enabled) handler({platform::WindowEvent::Kind::Clicked, button});
     }
+    void press(platform::WindowEvent::Kind key) { handler({key, focus}); }
 
     platform::WindowSpec layout;
-    platform::ControlHandler handler;
+    platform::WindowEventHandler handler;
     std::vector<Control> controls;
     bool visible = false;
     int focus = -1;
@@ -102,8 +104,8 @@ public:
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override {
-        auto made = std::make_unique<FakeWindow>(layout, std::move(onControl));
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
+        auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));
         windows.push_back(made.get());
         return made;
     }

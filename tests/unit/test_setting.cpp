@@ -332,7 +332,8 @@ TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     ASSERT_EQ(toolkit.dialogs.size(), 5u);
     EXPECT_EQ(toolkit.dialogs[0].title, "Select File");
     EXPECT_EQ(toolkit.dialogs[0].defaultExtension, "exe");
-    EXPECT_EQ(toolkit.dialogs[0].pattern, "*.exe");
+    EXPECT_EQ(toolkit.dialogs[0].filters,
+              (std::vector{platform::FileFilter::Programs, platform::FileFilter::Any}));
     EXPECT_EQ(toolkit.dialogs[2].fileName, "/usr/bin/editor") << "the last file is offered again";
     EXPECT_EQ(toolkit.dialogs[3].fileName, "/opt/My Editor/editor") << "as chosen, unquoted";
 }

@@ -91,8 +91,8 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
 }
 
 std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
-    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
-    return std::make_unique<QtWindow>(layout, std::move(onControl));
+    const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) {
+    return std::make_unique<QtWindow>(layout, std::move(onEvent));
 }
 
 bool QtToolkit::openFile(platform::FileDialog& request) {
@@ -102,22 +102,24 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Programs here have no extension: "*.exe" means executable files (and folders to walk
-    // into). Nor is the default extension added: Qt would add it to every name without one.
+    // Programs here have no extension: they are the executable files (and folders to walk into),
+    // which a filter model picks. Nor is the default extension added: Qt would add it to every
+    // name without one.
+    auto* programsOnly = new ProgramsOnly(&dialog);
+    dialog.setProxyModel(programsOnly);
+    dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     const QString programs = QStringLiteral("Programs (*)");
-    const QString all = QStringLiteral("All files (*)");
-    if (request.pattern == "*.exe") {
-        auto* programsOnly = new ProgramsOnly(&dialog);
-        dialog.setProxyModel(programsOnly);
-        dialog.setNameFilters({programs, all});
-        dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [programsOnly, programs](const QString& chosen) {
-                             programsOnly->setActive(chosen == programs);
-                         });
-    } else {
-        dialog.setNameFilters({QString::fromStdString(request.pattern), all});
+    QStringList names;
+    for (const auto filter : request.filters) {
+        names << (filter == platform::FileFilter::Programs ? programs
+                                                           : QStringLiteral("All files (*)"));
     }
+    dialog.setNameFilters(names);
+    programsOnly->setActive(!names.isEmpty() && names.front() == programs);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [programsOnly, programs](const QString& chosen) {
+                         programsOnly->setActive(chosen == programs);
+                     });
     if (!request.fileName.empty()) {
         const QFileInfo last(QString::fromStdString(request.fileName));
         dialog.setDirectory(last.absolutePath());

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -11,27 +12,22 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int kFirstId = 100;  // control i has the id kFirstId + i
+using Kind = platform::WindowEvent::Kind;
 
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl,
+WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent,
                      HWND owner)
-    : onControl_(std::move(onControl)),
-      defaultButton_(layout.defaultButton),
-      cancelButton_(layout.cancelButton) {
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
+    : onEvent_(std::move(onEvent)) {
+    dpi_ = GetDeviceCaps(ScopedWindowDc(nullptr).get(), LOGPIXELSX);
+    auto px = [this](int twips) { return platform::twipsToPixels(twips, dpi_); };
 
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(L"OrvantoWindow", widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+    create(kClassName, widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
            layout.showInTaskbar ? nullptr : owner);
     RECT frame{0, 0, px(layout.clientWidth), px(layout.clientHeight)};
     AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
@@ -54,7 +50,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
     });
     controls_.resize(layout.controls.size(), nullptr);
     colours_.resize(layout.controls.size(), 0);
-    brushes_.resize(layout.controls.size(), nullptr);
+    brushes_.resize(layout.controls.size());
     for (std::size_t i : order) {
         const auto& c = layout.controls[i];
         int left = c.rect.left;
@@ -102,22 +98,20 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
                                      px(left), px(top), px(c.rect.width), height, hwnd(),
                                      reinterpret_cast<HMENU>(kFirstId + i),
                                      GetModuleHandleW(nullptr), nullptr);
-        HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
+        HFONT childFont = font(platform::fontOf(layout, c));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
         if (c.autoSize) {
-            HDC dc = GetDC(child);
-            HGDIOBJ old = SelectObject(dc, childFont);
+            const ScopedWindowDc dc(child);
+            const ScopedSelection selected(dc.get(), childFont);
             const std::wstring text = widen(c.text);
             SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(child, dc);
+            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
             SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
         }
         controls_[i] = child;
         // 0xRRGGBB to a COLORREF, 0x00BBGGRR.
         colours_[i] = RGB((c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF);
-        if (c.kind == ControlKind::Line) brushes_[i] = CreateSolidBrush(colours_[i]);
+        if (c.kind == ControlKind::Line) brushes_[i] = ScopedBrush(CreateSolidBrush(colours_[i]));
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -131,12 +125,13 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
 WinWindow::~WinWindow() {
     // Destroying sends messages of its own (focus, selection): none may reach the window's owner,
     // which is going away too.
-    onControl_ = nullptr;
+    onEvent_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
-    for (auto& [layout, handle] : fonts_) DeleteObject(handle);
-    for (HBRUSH brush : brushes_) {
-        if (brush != nullptr) DeleteObject(brush);
-    }
+    // The fonts and brushes go after the controls that drew with them.
+}
+
+void WinWindow::report(platform::WindowEvent::Kind kind, int control) {
+    if (onEvent_) onEvent_({kind, control});
 }
 
 int WinWindow::indexOf(HWND control) const {
@@ -148,14 +143,14 @@ HFONT WinWindow::font(const platform::Font& wanted) {
     for (auto& [layout, handle] : fonts_) {
         if (layout.face == wanted.face && layout.points == wanted.points &&
             layout.bold == wanted.bold) {
-            return handle;
+            return handle.get();
         }
     }
     HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0, 0,
                              0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
-    fonts_.emplace_back(wanted, made);
+    fonts_.emplace_back(wanted, ScopedFont(made));
     return made;
 }
 
@@ -166,26 +161,15 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, colours_[static_cast<std::size_t>(index)]);
             SetBkMode(dc, TRANSPARENT);
-            HBRUSH fill = brushes_[static_cast<std::size_t>(index)];
+            HBRUSH fill = brushes_[static_cast<std::size_t>(index)].get();
             return reinterpret_cast<LRESULT>(fill != nullptr ? fill
                                                              : GetSysColorBrush(COLOR_BTNFACE));
         }
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
         lParam == 0) {
-        // Enter and Esc, as the dialog manager reports them: Enter presses the focused button,
-        // else the default one; Esc the cancel button.
-        int pressed = LOWORD(wParam) == IDCANCEL ? cancelButton_ : defaultButton_;
-        if (LOWORD(wParam) == IDOK) {
-            const int focused = indexOf(GetFocus());
-            wchar_t name[16] = {};
-            if (focused >= 0 && GetClassNameW(GetFocus(), name, 16) &&
-                lstrcmpiW(name, L"Button") == 0 &&
-                (GetWindowLongW(GetFocus(), GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-                pressed = focused;
-            }
-        }
-        if (pressed >= 0 && IsWindowEnabled(control(pressed)) && onControl_) onControl_(pressed);
+        // Enter and Esc, as the dialog manager reports them.
+        report(LOWORD(wParam) == IDOK ? Kind::Enter : Kind::Escape, indexOf(GetFocus()));
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -193,12 +177,13 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT code = HIWORD(wParam);
         if (index >= 0 && index < static_cast<int>(controls_.size()) &&
             (code == BN_CLICKED || code == LBN_SELCHANGE)) {
-            if (onControl_) onControl_(index);
+            report(code == BN_CLICKED ? Kind::Clicked : Kind::RowChosen, index);
             return 0;
         }
     }
     if (message == WM_CLOSE) {
-        return 0;  // no control box: the window's own buttons dismiss it
+        report(Kind::CloseRequested, -1);
+        return 0;  // the windows decide; the window itself is never destroyed by a close
     }
     return Window::handle(message, wParam, lParam);
 }
