@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/posix/regularfile.h"
+#include "platform/posix/scopedfd.h"
 
 namespace orvanto::posix {
 
@@ -60,11 +61,8 @@ bool writeAll(int fd, const std::string& data) {
 }
 
 void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    const ScopedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
 }
 
 // The file that `path` names once symbolic links are followed (a dotfile manager's link into
@@ -86,23 +84,19 @@ class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& file)
         : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+        while (fd_ && ::flock(fd_.get(), LOCK_EX) != 0) {
             if (errno != EINTR) {
-                ::close(fd_);
-                fd_ = -1;
+                const int error = errno;  // for the caller's message, whatever close() does
+                fd_.reset();
+                errno = error;
             }
         }
     }
-    ~FileLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return static_cast<bool>(fd_); }
 
 private:
-    int fd_;
+    ScopedFd fd_;
 };
 
 // Removes the temporaries ".NAME.XXXXXX" that a saver killed before its rename left in `folder`.

@@ -7,18 +7,20 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/posix/scopedfd.h"
+
 namespace orvanto::posix {
 
 FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit) {
     FileContent result;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
+    const ScopedFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
         result.error = errno;
         result.status =
             errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Failed;
         return result;
     }
-    if (::fstat(fd, &result.info) != 0) {
+    if (::fstat(fd.get(), &result.info) != 0) {
         result.error = errno;
         result.status = FileContent::Status::Failed;
     } else if (!S_ISREG(result.info.st_mode)) {
@@ -29,7 +31,7 @@ FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit
         result.status = FileContent::Status::Read;
         char buffer[65536];
         for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 result.error = errno;
@@ -44,7 +46,6 @@ FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit
             result.bytes.append(buffer, static_cast<std::size_t>(got));
         }
     }
-    ::close(fd);
     if (result.status != FileContent::Status::Read) result.bytes.clear();
     return result;
 }
