@@ -15,6 +15,17 @@ using platform::Font;
 const Font kBold825{"MS Sans Serif", 8.25, true};
 const Font kBold975{"MS Sans Serif", 9.75, true};
 
+// The length of UTF-8 `text` in UTF-16 units: one per character, two for those beyond U+FFFF.
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++length;  // a character's first byte
+        if (byte >= 0xF0) ++length;           // the lead of a four-byte form
+    }
+    return length;
+}
+
 }  // namespace
 
 platform::WindowSpec Setting::layout() {
@@ -131,6 +142,11 @@ void Setting::Command2_Click() {
         if (name.find(',') != std::string::npos) {
             // Saved, such a name would split into other entries at the next read.
             toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical, window_.get());
+            return;
+        }
+        if (utf16Length(name) > kLongestName) {
+            // Saved, the registry would refuse it, and with it the rest of the save.
+            toolkit_.messageBox(kNameTooLong, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         if (table.sameName(name, kListKey)) {

@@ -76,6 +76,12 @@ TEST_F(SettingTest, RowClickShowsTheEntryByItsOwnTextBlanksIncluded) {
     EXPECT_TRUE(window.enabled(S::Command4));
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct AddCase {
     const char* what;
     std::string name;
@@ -134,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
         AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false, Setting::kListRefused},
         AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false, Setting::kListRefused},
-        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr}),
+        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr},
+        AddCase{"the_longest_name", std::string(16383, 'n'), "/bin/n", true, false, nullptr},
+        AddCase{"a_name_the_registry_refuses", std::string(16384, 'n'), "/bin/n", false, false,
+                Setting::kNameTooLong},
+        AddCase{"a_name_of_8192_characters_beyond_u_ffff", repeated("\xF0\x9F\x98\x80", 8192),
+                "/bin/n", false, false, Setting::kNameTooLong},
+        AddCase{"a_name_of_16383_accented_characters", repeated("\xC3\xA9", 16383), "/bin/n", true,
+                false, nullptr}),
     [](const testing::TestParamInfo<AddCase>& param) { return std::string(param.param.what); });
 
 TEST_F(SettingTest, AddRefusesAFiftyFourthEntry) {

@@ -141,5 +141,38 @@ TEST_F(Starter, RefusesWhatIsNoProgram) {
     }
 }
 
+// A line that names an existing file as a whole starts that file, even unquoted with blanks and a
+// decoy where Windows' rules would look first; %VARIABLES% are expanded, as a REG_EXPAND_SZ value
+// means them.
+TEST_F(Starter, ALineNamingAFileAsAWholeStartsThatFile) {
+    const auto app = folder / "Program Files" / "Test App" / "app.exe";
+    std::filesystem::create_directories(app.parent_path());
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, app);
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, folder / "Program.exe");
+    SetEnvironmentVariableW(L"ORVANTO_TEST_FOLDER", folder.wstring().c_str());
+    struct Case {
+        std::string line;
+        std::filesystem::path started;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {app.string(), app, {app.string()}},
+        {"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe", app, {app.string()}},
+        {"\"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe\" x", app, {app.string(), "x"}},
+        {(folder / "Program").string() + " Files",
+         folder / "Program.exe",
+         {(folder / "Program").string(), "Files"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(record);
+        starter.start(c.line, ShowState::MinimizedFocus);
+        const auto got = waitForRecord(record);
+        ASSERT_FALSE(got.args.empty()) << c.line;
+        EXPECT_TRUE(std::filesystem::equivalent(got.facts.at("module"), c.started))
+            << c.line << " started " << got.facts.at("module");
+        EXPECT_EQ(got.args, c.args) << c.line;
+    }
+}
+
 }  // namespace
 }  // namespace orvanto::win32

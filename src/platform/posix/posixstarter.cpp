@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,23 +36,24 @@ bool isExecutableFile(const std::string& path) {
            ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+// The program in the first absolute folder of PATH that has it. Empty and relative entries (and
+// an empty PATH) would mean the current folder or one below it, so a bare name is never looked
+// up there.
 std::string findInPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     std::string::size_type start = 0;
-    for (;;) {
-        const auto colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? colon : colon - start);
-        if (dir.empty()) dir = ".";
+    while (start <= dirs.size()) {
+        const auto colon = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, colon - start);
+        start = colon + 1;
+        if (dir.empty() || dir.front() != '/') continue;
         std::string candidate = dir + "/" + program;
         if (isExecutableFile(candidate)) {
             return candidate;
         }
-        if (colon == std::string::npos) {
-            throw platform::StartError(quotedThen(program, " is not a program in PATH"));
-        }
-        start = colon + 1;
     }
+    throw platform::StartError(quotedThen(program, " is not a program in PATH"));
 }
 
 }  // namespace
