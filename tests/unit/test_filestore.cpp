@@ -387,15 +387,15 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
 // keeps a name of its own. Names with this second's stamp and the next ones are taken already,
 // so the saves meet them whenever they run.
 TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
-    const auto folder = file().parent_path();
-    std::filesystem::create_directories(folder);
+    const auto storeFolder = file().parent_path();
+    std::filesystem::create_directories(storeFolder);
     const std::time_t now = std::time(nullptr);
     for (std::time_t second = now; second < now + 5; ++second) {
         char stamp[32];
         std::tm local{};
         ::localtime_r(&second, &local);
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-        test::writeFile(folder / (std::string("settings.ini.unreadable-") + stamp), "decoy");
+        test::writeFile(storeFolder / (std::string("settings.ini.unreadable-") + stamp), "decoy");
     }
     const std::string first = "[Orvanto/settings]\nlist=a\nfirst garbage\n";
     const std::string second = "[Orvanto/settings]\nlist=b\nsecond garbage\n";
@@ -408,7 +408,7 @@ TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
     }
     testing::internal::GetCapturedStderr();
     std::vector<std::string> kept;
-    for (const auto& path : keptAside(folder)) kept.push_back(test::readFile(path));
+    for (const auto& path : keptAside(storeFolder)) kept.push_back(test::readFile(path));
     std::sort(kept.begin(), kept.end());
     std::vector<std::string> expected = {first,   second,  "decoy", "decoy",
                                          "decoy", "decoy", "decoy"};
@@ -446,16 +446,16 @@ TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
 
 TEST_F(FileStore, ASaveRemovesOnlyTheTemporariesAKilledSaveLeft) {
     std::filesystem::create_directories(file().parent_path());
-    const auto folder = file().parent_path();
+    const auto storeFolder = file().parent_path();
     for (const char* name : {".settings.ini.Ab12Cd", ".settings.ini.notes", "settings.ini.bak"}) {
-        test::writeFile(folder / name, "x");
+        test::writeFile(storeFolder / name, "x");
     }
     FileSettingsStore store(file(), text);
     store.set("Orvanto", "settings", "list", "a");
     ASSERT_TRUE(store.commit());
-    EXPECT_FALSE(std::filesystem::exists(folder / ".settings.ini.Ab12Cd"));
-    EXPECT_TRUE(std::filesystem::exists(folder / ".settings.ini.notes"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "settings.ini.bak"));
+    EXPECT_FALSE(std::filesystem::exists(storeFolder / ".settings.ini.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(storeFolder / ".settings.ini.notes"));
+    EXPECT_TRUE(std::filesystem::exists(storeFolder / "settings.ini.bak"));
 }
 
 // A settings file that is a link into a dotfile repository is written there, and stays a link.
