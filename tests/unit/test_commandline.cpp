@@ -5,6 +5,7 @@
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/posixstarter.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {
@@ -81,15 +82,13 @@ TEST_F(ResolveCommandLine, FindsTheProgramAndItsArguments) {
         << "a whole line naming an executable starts unquoted, blanks and all";
     EXPECT_EQ(resolveCommandLine("'" + program.string() + "' --flag 'x y'"),
               (Words{program.string(), "--flag", "x y"}));
-    const std::string savedPath = std::getenv("PATH");
     const auto missing = folder / "missing";
     const auto holder = folder / "with blanks";
-    ::setenv("PATH", (missing.string() + ":" + holder.string()).c_str(), 1);
+    const test::ScopedEnv path("PATH", missing.string() + ":" + holder.string());
     EXPECT_EQ(resolveCommandLine("'my tool' -c 'exit 0'"),
               (Words{(holder / "my tool").string(), "-c", "exit 0"}))
         << "a name without a slash is searched in PATH";
     EXPECT_THROW(resolveCommandLine("notes.txt"), platform::StartError);
-    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
@@ -115,7 +114,7 @@ TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
         test::writeFile(folder / name, "#!/bin/sh\nexit 0\n");
         ::chmod((folder / name).c_str(), 0755);
     }
-    const std::string savedPath = std::getenv("PATH");
+    const test::ScopedEnv pathVariable("PATH", std::nullopt);
     const auto savedFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     const std::string paths[] = {
@@ -129,14 +128,13 @@ TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
         ":",
     };
     for (const auto& path : paths) {
-        ::setenv("PATH", path.c_str(), 1);
+        pathVariable.set(path);
         EXPECT_THROW(resolveCommandLine("evil"), platform::StartError) << "PATH=" << path;
     }
-    ::setenv("PATH", ("/nonexistent::" + (folder / "bin").string()).c_str(), 1);
+    pathVariable.set("/nonexistent::" + (folder / "bin").string());
     EXPECT_EQ(resolveCommandLine("evil"), Words{(folder / "bin/evil").string()})
         << "the absolute entries still count";
     std::filesystem::current_path(savedFolder);
-    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/posix/icutext.h"
 #include "savedsets.h"
 #include "store/entrystore.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -268,17 +269,11 @@ TEST_F(FileStore, AnyBytesRoundTripAndTheFileStaysUtf8) {
 }
 
 TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = savedConfig ? savedConfig : "";
-    ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    const test::ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/somewhere/config/orvanto/settings.ini");
-    ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
-    ::setenv("HOME", "/home/someone", 1);
+    config.set("relative/is/ignored");
+    const test::ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/home/someone/.config/orvanto/settings.ini");
-    if (savedConfig)
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {

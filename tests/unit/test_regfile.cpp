@@ -5,6 +5,7 @@
 
 #include "platform/posix/icutext.h"
 #include "platform/posix/regfile.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {
@@ -98,9 +99,10 @@ TEST(RegFile, IsFoundInXdgConfigDirsAndTheShippedExampleReads) {
     test::writeFile(folder / "second/Orvanto/machine.reg",
                     test::readFile(std::string(ORVANTO_SOURCE_DIR) + "/examples/machine.reg"));
     const std::string dirs = (folder / "first").string() + ":" + (folder / "second").string();
-    ::setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
-    const auto path = RegFileRegistry::defaultPath();
-    ::unsetenv("XDG_CONFIG_DIRS");
+    const auto path = [&] {
+        const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", dirs);
+        return RegFileRegistry::defaultPath();
+    }();
     EXPECT_EQ(path, folder / "second/Orvanto/machine.reg");
     RegFileRegistry registry(path, text);
     const auto got = read(registry, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH");
@@ -119,7 +121,7 @@ TEST(RegFile, IsReadAgainAtEachLookUp) {
         test::writeFile(file,
                         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"PATH\"=\"" + tool + "\"\n");
     };
-    ::setenv("XDG_CONFIG_DIRS", (folder / "xdg").c_str(), 1);
+    const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", (folder / "xdg").string());
     RegFileRegistry registry(text);
     EXPECT_FALSE(read(registry, key, "PATH").found) << "no file yet";
     install("/usr/bin/first");
@@ -129,7 +131,6 @@ TEST(RegFile, IsReadAgainAtEachLookUp) {
     std::filesystem::remove(file);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     EXPECT_FALSE(read(registry, key, "PATH").found) << "a FIFO is no file, and never waited on";
-    ::unsetenv("XDG_CONFIG_DIRS");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -65,12 +66,12 @@ std::string RegistrySettingsStore::get(std::string_view application, std::string
     const std::wstring path = keyPath(application, section);
     const std::wstring name = widen(key);
     std::string value(fallback);
-    HKEY handle = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, &handle) ==
+    ScopedKey handle;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_QUERY_VALUE, handle.out()) ==
         ERROR_SUCCESS) {
         DWORD type = 0;
         DWORD bytes = 0;
-        const bool found = RegQueryValueExW(handle, name.c_str(), nullptr, &type, nullptr,
+        const bool found = RegQueryValueExW(handle.get(), name.c_str(), nullptr, &type, nullptr,
                                             &bytes) == ERROR_SUCCESS;
         if (found && !isText(type) && notText_.size() < kNotTextKept) {
             const std::string said = "\"" + std::string(key) + "\" (" + typeName(type) + ")";
@@ -80,7 +81,7 @@ std::string RegistrySettingsStore::get(std::string_view application, std::string
         }
         if (found && isText(type)) {
             std::vector<wchar_t> data(bytes / sizeof(wchar_t) + 1, L'\0');
-            if (RegQueryValueExW(handle, name.c_str(), nullptr, &type,
+            if (RegQueryValueExW(handle.get(), name.c_str(), nullptr, &type,
                                  reinterpret_cast<BYTE*>(data.data()), &bytes) == ERROR_SUCCESS &&
                 isText(type)) {
                 std::size_t length = bytes / sizeof(wchar_t);
@@ -88,7 +89,6 @@ std::string RegistrySettingsStore::get(std::string_view application, std::string
                 value = narrow(std::wstring_view(data.data(), length));
             }
         }
-        RegCloseKey(handle);
     }
     answered_[address(path, name)] = value;
     return value;
@@ -127,16 +127,15 @@ bool RegistrySettingsStore::commit() {
     std::sort(order.begin(), order.end(),
               [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
     for (const auto& [where, change] : order) {
-        HKEY handle = nullptr;
+        ScopedKey handle;
         LSTATUS status =
             RegCreateKeyExW(HKEY_CURRENT_USER, change->keyPath.c_str(), 0, nullptr, 0,
-                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &handle, nullptr);
+                            KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, handle.out(), nullptr);
         if (status == ERROR_SUCCESS) {
             DWORD type = REG_SZ;
-            const LSTATUS found =
-                RegQueryValueExW(handle, change->name.c_str(), nullptr, &type, nullptr, nullptr);
+            const LSTATUS found = RegQueryValueExW(handle.get(), change->name.c_str(), nullptr,
+                                                   &type, nullptr, nullptr);
             if (found == ERROR_SUCCESS && !isText(type)) {
-                RegCloseKey(handle);
                 std::fprintf(stderr,
                              "Orvanto: the registry value \"%s\" is not text (type %lu); it is "
                              "left as it is, and nothing after it is saved.\n",
@@ -145,10 +144,9 @@ bool RegistrySettingsStore::commit() {
             }
             if (found != ERROR_SUCCESS) type = REG_SZ;
             const std::wstring data = widen(change->value);
-            status = RegSetValueExW(handle, change->name.c_str(), 0, type,
+            status = RegSetValueExW(handle.get(), change->name.c_str(), 0, type,
                                     reinterpret_cast<const BYTE*>(data.c_str()),
                                     static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
-            RegCloseKey(handle);
         }
         if (status != ERROR_SUCCESS) {
             // Stopped here: what was set after this one, the list last, keeps what it held.

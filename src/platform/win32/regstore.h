@@ -10,10 +10,10 @@
 
 namespace orvanto::win32 {
 
-// The settings store in the per-user registry branch of the classic runtime's application
-// settings: HKEY_CURRENT_USER\Software\VB and VBA Program Settings\<application>\<section>, one
-// value per key. REG_SZ and REG_EXPAND_SZ values read as their text (the variables of the latter
-// are left for the starter to expand); other types read as missing.
+// The settings store in the per-user registry, under HKEY_CURRENT_USER\Software\VB and VBA
+// Program Settings\<application>\<section>, one value per key. REG_SZ and REG_EXPAND_SZ values read
+// as their text (the variables of the latter are left for the starter to expand); other types read
+// as missing.
 //
 // Sets are held until commit, which writes, in the order they were set, only the values whose
 // text differs from what get() read: a value this program could not read as text, or did not
