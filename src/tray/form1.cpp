@@ -22,6 +22,7 @@ void Form1::Form_Load() {
     record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
                              services_.toolkit.appIconHandle());
     services_.tray.setPointerMoveHandler([this](double x) { Form_MouseMove(x); });
+    services_.tray.setMenuChoiceHandler([this](int item) { menupop_Click(item); });
     services_.tray.add(record_);
     getentries();
 }
@@ -40,6 +41,8 @@ void Form1::getentries() {
             item1_[k].visible = true;
         }
     });
+    // A host that shows the menu itself shows this rebuild's.
+    services_.tray.setMenu(menupop());
 }
 
 void Form1::Form_MouseMove(double x) {
@@ -57,9 +60,16 @@ std::vector<platform::MenuItem> Form1::menupop() const {
 }
 
 void Form1::openMenu() {
-    const int chosen = services_.toolkit.popupMenu(menupop());
+    menupop_Click(services_.toolkit.popupMenu(menupop()));
+}
+
+void Form1::menupop_Click(int chosen) {
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < kSlotCount) {
-        item1_Click(static_cast<std::size_t>(chosen));
+        // A host may still show a menu from before the last rebuild: a slot hidden since then
+        // starts nothing.
+        if (item1_[static_cast<std::size_t>(chosen)].visible) {
+            item1_Click(static_cast<std::size_t>(chosen));
+        }
     } else if (chosen == kMenuSettings) {
         menusettings_Click();
     } else if (chosen == kMenuAbout) {
