@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct Font {
 
 struct ControlSpec {
     std::string name;  // for tests and accessibility, e.g. "Command2"
+    // What a screen reader calls it where neither its text nor a label says: "Entries"; empty
+    // for the control's own text.
+    std::string accessibleName;
     ControlKind kind = ControlKind::Label;
     Rect rect;         // relative to the parent frame, if any, else to the client area
     std::string text;  // caption, initial text, or label text
@@ -37,9 +41,11 @@ struct ControlSpec {
     int parent = -1;   // index of the frame this control sits in, or -1
     int tabIndex = 0;  // its place in the tab order
     Align align = Align::Left;
-    bool autoSize = false;            // a label sized to its text
-    std::uint32_t colour = 0x000000;  // text or line colour, 0xRRGGBB
-    int lineWidth = 1;                // a line's thickness in pixels; it runs along rect's width
+    bool autoSize = false;  // a label sized to its text
+    // Text or line colour, 0xRRGGBB; none: the theme's text colour (or the face text colour of a
+    // window that paints its own face).
+    std::optional<std::uint32_t> colour;
+    int lineWidth = 1;  // a line's thickness in pixels; it runs along rect's width
 };
 
 struct WindowSpec {
@@ -51,6 +57,11 @@ struct WindowSpec {
     bool showInTaskbar = true;
     int defaultButton = -1;  // pressed by Enter unless another button has the focus
     int cancelButton = -1;   // pressed by Esc
+    // A face colour of the window's own, 0xRRGGBB, painted behind its controls whatever the
+    // theme, where the layout fixes colours that need a light face to be read; the labels that
+    // fix none then use `faceText`. None: the theme's face and text colours.
+    std::optional<std::uint32_t> face;
+    std::uint32_t faceText = 0x000000;
     std::vector<ControlSpec> controls;
 };
 

@@ -95,8 +95,8 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         return true;
     };
     auto refuse = [&](const QString& why) {
-        connection.send(
-            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), why));
+        connection.send(message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), why));
         return true;
     };
 

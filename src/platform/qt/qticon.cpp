@@ -36,8 +36,8 @@ public:
         return scaledPixmap(size, mode, state, 1.0);
     }
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
-        const int side = std::max(1, static_cast<int>(std::lround(
-                                         std::min(size.width(), size.height()) * scale)));
+        const int side = std::max(
+            1, static_cast<int>(std::lround(std::min(size.width(), size.height()) * scale)));
         auto& cached = pixmaps_[side];
         if (cached.isNull()) cached = QPixmap::fromImage(renderAppIcon(side));
         QPixmap result = cached;

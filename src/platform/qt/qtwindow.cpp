@@ -117,6 +117,15 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
     window_->setWindowFlags(flags);
     window_->setWindowTitle(QString::fromStdString(layout.caption));
     window_->setFixedSize(pixels(layout.clientWidth, dpi), pixels(layout.clientHeight, dpi));
+    if (layout.face) {
+        // Its own face behind everything, whatever the theme: the controls inherit it, and the
+        // labels that fix no colour take the face's text colour.
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::Window, colour(*layout.face));
+        palette.setColor(QPalette::WindowText, colour(layout.faceText));
+        window_->setPalette(palette);
+        window_->setAutoFillBackground(true);
+    }
 
     controls_.resize(layout.controls.size(), nullptr);
     // Frames first, so that the controls inside them have their parent.
@@ -149,6 +158,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
             case ControlKind::Button: {
                 auto* button = new QPushButton(text, parent);
                 button->setAutoDefault(false);  // no default button: Enter presses the focused one
+                button->setDefault(index == layout.defaultButton);  // drawn as the default
                 QObject::connect(button, &QPushButton::clicked, button,
                                  [this, index] { onControl_(index); });
                 widget = button;
@@ -165,16 +175,18 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
                 label->setAlignment(alignment(c.align) | Qt::AlignTop);
                 label->setTextFormat(Qt::PlainText);
                 label->setWordWrap(!c.autoSize);
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, colour(c.colour));
-                label->setPalette(palette);
+                if (c.colour) {  // else the theme's text colour, or the window face's
+                    QPalette palette = label->palette();
+                    palette.setColor(QPalette::WindowText, colour(*c.colour));
+                    label->setPalette(palette);
+                }
                 widget = label;
                 break;
             }
             case ControlKind::Line: {
                 auto* line = new QWidget(parent);
                 QPalette palette = line->palette();
-                palette.setColor(QPalette::Window, colour(c.colour));
+                palette.setColor(QPalette::Window, colour(c.colour.value_or(layout.faceText)));
                 line->setPalette(palette);
                 line->setAutoFillBackground(true);
                 widget = line;
@@ -182,6 +194,9 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
             }
         }
         widget->setObjectName(QString::fromStdString(c.name));
+        if (!c.accessibleName.empty()) {
+            widget->setAccessibleName(QString::fromStdString(c.accessibleName));
+        }
         widget->setFont(fontFor(c.font));
         widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
                             pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
@@ -223,6 +238,9 @@ void QtWindow::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The focused control shows its focus from the start, not only once a key moved it (showing
+    // a window clears this).
+    window_->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void QtWindow::hide() {

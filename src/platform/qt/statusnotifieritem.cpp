@@ -77,8 +77,8 @@ bool StatusNotifierItem::show() {
         return false;
     }
     shown_ = true;
-    watcher_ = std::make_unique<QDBusServiceWatcher>(
-        kWatcherService, connection_, QDBusServiceWatcher::WatchForOwnerChange);
+    watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, connection_,
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 watcherChanged(newOwner);
@@ -193,8 +193,9 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message,
             all.contains(args[1].toString())) {
             return reply({QVariant::fromValue(QDBusVariant(all[args[1].toString()]))});
         }
-        connection.send(message.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"), QStringLiteral("No such property")));
+        connection.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                     QStringLiteral("No such property")));
         return true;
     }
     // The host's clicks, as the classic codes: only a right-button release opens anything, and
