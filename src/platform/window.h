@@ -65,6 +65,18 @@ struct WindowSpec {
     std::vector<ControlSpec> controls;
 };
 
+// The colours a label or a frame's caption is drawn in, 0xRRGGBB, where the theme draws text in
+// `themeText` on `themeFace`.
+struct TextColours {
+    std::uint32_t text = 0;
+    std::uint32_t background = 0;
+};
+inline TextColours textColours(const WindowSpec& window, const ControlSpec& control,
+                               std::uint32_t themeText, std::uint32_t themeFace) {
+    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
+    return {control.colour.value_or(themeText), themeFace};
+}
+
 // Declares control `index` of `layout` (its controls already sized) and returns it for the
 // settings that only some controls have.
 inline ControlSpec& declare(WindowSpec& layout, int index, std::string name, ControlKind kind,

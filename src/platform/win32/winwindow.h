@@ -31,19 +31,24 @@ public:
     void repaint(int control) override;
 
     HWND control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+    int dpi() const { return dpi_; }
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Sizes the window and places and sizes its controls, with their fonts, for dpi_.
+    void place();
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
 
+    platform::WindowSpec layout_;
     platform::ControlHandler onControl_;
     std::vector<HWND> controls_;
-    std::vector<std::uint32_t> colours_;
+    std::vector<HWND> names_;      // per control: the static that names it, or null
     std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
+    HBRUSH faceBrush_ = nullptr;   // the window's own face, if it has one
     int defaultButton_ = -1;
     int cancelButton_ = -1;
     std::vector<std::pair<platform::Font, HFONT>> fonts_;
