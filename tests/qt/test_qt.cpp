@@ -23,6 +23,7 @@
 #include <cmath>
 
 #include "about/frmabout.h"
+#include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
@@ -475,6 +476,33 @@ TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
     EXPECT_TRUE(about.widget()->testAttribute(Qt::WA_KeyboardFocusChange))
         << "the focus frame shows before any key is pressed";
     EXPECT_FALSE(qobject_cast<QPushButton*>(about.control(FrmAbout::cmdSysInfo))->isDefault());
+}
+
+TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
+    const QIcon icon = appIcon();
+    QList<QSize> offered = icon.availableSizes();
+    for (int size : kAppIconSizes) {
+        EXPECT_TRUE(offered.contains(QSize(size, size))) << size;
+        // At 1x and at 2x, a rendering of its own at that many device pixels, not a scaled one.
+        for (qreal scale : {1.0, 2.0}) {
+            const QImage drawn = icon.pixmap(QSize(size, size), scale).toImage();
+            const int side = static_cast<int>(size * scale);
+            ASSERT_EQ(drawn.size(), QSize(side, side)) << size << " at " << scale;
+            EXPECT_EQ(drawn, renderAppIcon(side).convertToFormat(drawn.format()));
+            EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "a transparent corner at " << side;
+            EXPECT_EQ(qAlpha(drawn.pixel(side / 2, side / 2)), 255) << side;
+            // The design's three colours at every size: blue face, orange bar, white mark.
+            EXPECT_EQ(drawn.pixelColor(side / 2, side / 8).rgb() & 0xFFFFFF, 0x1F4E99u) << side;
+        }
+    }
+    // The icon theme's files, written at build time, are the same renderings.
+    for (int size : kAppIconSizes) {
+        const QImage file(QStringLiteral(ORVANTO_ICON_DIR "/%1x%1/apps/orvanto.png").arg(size));
+        ASSERT_EQ(file.size(), QSize(size, size)) << size;
+        EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                  renderAppIcon(size).convertToFormat(QImage::Format_ARGB32))
+            << size;
+    }
 }
 
 TEST(QtSettingsKeys, EnterPressesOnlyTheFocusedButton) {

@@ -30,14 +30,19 @@ const QColor kWhite(0xFF, 0xFF, 0xFF);
 class AppIconEngine final : public QIconEngine {
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
-        painter->drawImage(rect, renderAppIcon(std::max(1, std::min(rect.width(), rect.height()))));
+        // Drawn at the device's pixels, so that a 2x screen gets a sharp rendering.
+        const qreal ratio =
+            painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
+        const int side =
+            static_cast<int>(std::lround(std::min(rect.width(), rect.height()) * ratio));
+        painter->drawImage(rect, renderAppIcon(std::max(1, side)));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return scaledPixmap(size, mode, state, 1.0);
     }
+    // QIcon asks for `size` in device pixels already, `scale` being the ratio they are shown at.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
-        const int side = std::max(
-            1, static_cast<int>(std::lround(std::min(size.width(), size.height()) * scale)));
+        const int side = std::max(1, std::min(size.width(), size.height()));
         auto& cached = pixmaps_[side];
         if (cached.isNull()) cached = QPixmap::fromImage(renderAppIcon(side));
         QPixmap result = cached;
