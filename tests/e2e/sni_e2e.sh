@@ -24,6 +24,7 @@ fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null
 step() { echo "-- $*"; }
 here=$(cd "$(dirname "$0")" && pwd)
 sni() { /usr/bin/python3 "$here/sni.py" "$@"; }
+atspi() { /usr/bin/python3 "$here/atspi.py" "$@"; }
 
 source "$here/../../scripts/desktop.sh"
 cat > "$out/config/orvanto/settings.ini" <<INI
@@ -38,8 +39,10 @@ start_desktop || fail "no virtual desktop"
 start_session_bus || fail "no session bus"
 cd "$out"
 
+# With its accessibility bridge on, as when a screen reader runs.
 start_orvanto() {
-    "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
+    QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$orvanto" >"$out/orvanto.log" 2>&1 &
+    orvanto_pid=$!; pids+=($orvanto_pid)
 }
 if [ "$order" = panel-first ]; then
     start_xfce_panel "$out/panel.log" || fail "no panel"
@@ -52,10 +55,16 @@ fi
 until_true 10 sni registered "$orvanto_pid" || fail "the item did not register with the watcher"
 step "$order: the item registered with the panel's watcher"
 
-# One icon: no XEmbed icon of ours beside the item.
+# One icon: no XEmbed icon of ours beside the item; a window of ours is none.
+xembed_icon() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^orvanto$' 2>/dev/null); do
+        case $(xdotool getwindowname "$w") in "Orvanto Settings" | "About Orvanto") ;; *) return 0 ;; esac
+    done
+    return 1
+}
 sleep 0.5
-[ -z "$(xdotool search --onlyvisible --classname '^orvanto$' 2>/dev/null)" ] ||
-    fail "an XEmbed icon shows beside the item"
+! xembed_icon || fail "an XEmbed icon shows beside the item"
 
 expected="First__entry	true
 Second & more	true"
@@ -111,14 +120,38 @@ sleep 0.5
 [ ! -e "$record" ] && kill -0 "$orvanto_pid" || fail "a hidden slot's Event did something"
 step "a choice through DBusMenu's Event starts that entry; a hidden slot's does nothing"
 
+# "Settings" and "About..." through Event, and what a screen reader finds in their windows.
+sni click "$orvanto_pid" 53
+sni click "$orvanto_pid" 54
+shown() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+until_true 5 shown "Orvanto Settings" || fail "Settings did not open"
+until_true 5 shown "About Orvanto" || fail "About did not open"
+sleep 0.3
+import -window root "$out/sni-windows.png"
+until_true 5 sh -c "/usr/bin/python3 '$here/atspi.py' Orvanto | grep -q 'dialog: About Orvanto'" ||
+    fail "no accessibility tree: $(atspi Orvanto 2>&1 | head -3)"
+atspi Orvanto >"$out/accessibility-tree.txt"
+for line in "  dialog: Orvanto Settings" "    list: Entries" "      text: Name" "      text: Path" \
+    "      push button: Browse" "    push button: Add" "    push button: Delete" \
+    "    push button: Apply Changes" "    push button: Close" "  dialog: About Orvanto" \
+    "    push button: OK" "    push button: System Info..."; do
+    grep -qxF -- "$line" "$out/accessibility-tree.txt" ||
+        fail "a screen reader does not find \"${line## }\": see $out/accessibility-tree.txt"
+done
+! grep -Eq '^ *(text|list|push button|dialog): *$' "$out/accessibility-tree.txt" ||
+    fail "a control without a name: see $out/accessibility-tree.txt"
+xdotool windowactivate --sync "$(shown "About Orvanto")" key Escape
+until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^About Orvanto\$')\" ]" ||
+    fail "Esc did not close About"
+step "Settings and About open through Event; a screen reader finds every control by its name"
+
 kill "$panel_pid"
 until_true 5 sh -c "! kill -0 $panel_pid" || fail "the panel did not go"
 start_xfce_panel "$out/panel.log" || fail "the panel did not come back"
 until_true 10 sni registered "$orvanto_pid" || fail "the item did not register again"
 until_true 5 icon_at || fail "the restarted panel shows no icon"
 sleep 0.5
-[ -z "$(xdotool search --onlyvisible --classname '^orvanto$' 2>/dev/null)" ] ||
-    fail "an XEmbed icon shows beside the item after the restart"
+! xembed_icon || fail "an XEmbed icon shows beside the item after the restart"
 step "the panel restarted and the item registered again"
 
 read -r x y <<<"$(icon_at)"

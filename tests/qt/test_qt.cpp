@@ -441,6 +441,10 @@ TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
     };
     EXPECT_EQ(name(settings.widget()), "Orvanto Settings");
     EXPECT_EQ(name(about.widget()), "About Orvanto");
+    for (QtWindow* window : {&settings, &about}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->widget())->role(),
+                  QAccessible::Dialog);
+    }
     const std::vector<std::pair<QWidget*, QString>> named{
         {settings.control(Setting::List1), "Entries"},
         {settings.control(Setting::Text2), "Name"},

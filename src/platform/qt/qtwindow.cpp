@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtwindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
@@ -61,6 +62,19 @@ private:
     bool keepOpen_;
 };
 
+// Marks the windows made here, for screen readers.
+const char* const kLaidOutWindow = "orvantoWindow";
+
+// A screen reader announces our windows as dialogs, by their captions: Qt would take a plain
+// top-level widget for a mere area of another window.
+QAccessibleInterface* accessibleWindow(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->isWindow() || !widget->property(kLaidOutWindow).toBool()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, QAccessible::Dialog);
+}
+
 QColor colour(std::uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -108,6 +122,12 @@ Qt::Alignment alignment(platform::Align align) {
 
 QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl)
     : window_(std::make_unique<QWidget>()), onControl_(std::move(onControl)) {
+    static const bool factory = [] {
+        QAccessible::installFactory(accessibleWindow);
+        return true;
+    }();
+    (void)factory;
+    window_->setProperty(kLaidOutWindow, true);
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
