@@ -16,10 +16,6 @@ constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 // The font the classic forms use where a control names none.
 const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
 
-}  // namespace
-
-namespace {
-
 // 0xRRGGBB to a COLORREF, 0x00BBGGRR, and back.
 COLORREF colorRef(std::uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -69,7 +65,6 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
         return layout.controls[a].tabIndex < layout.controls[b].tabIndex;
     });
     controls_.resize(layout.controls.size(), nullptr);
-    names_.resize(layout.controls.size(), nullptr);
     brushes_.resize(layout.controls.size(), nullptr);
     for (std::size_t i : order) {
         const auto& c = layout.controls[i];
@@ -110,9 +105,9 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
         if (!c.accessibleName.empty()) {
             // Screen readers call a box or a list by the static text just before it among its
             // siblings: an empty-sized one holds the name. It takes no part in Tab.
-            names_[i] = CreateWindowExW(0, L"STATIC", widen(c.accessibleName).c_str(),
-                                        WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, hwnd(),
-                                        nullptr, GetModuleHandleW(nullptr), nullptr);
+            CreateWindowExW(0, L"STATIC", widen(c.accessibleName).c_str(),
+                            WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, hwnd(), nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
         }
         controls_[i] = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle, 0,
                                        0, 0, 0, hwnd(), reinterpret_cast<HMENU>(kFirstId + i),

@@ -46,7 +46,6 @@ private:
     platform::WindowSpec layout_;
     platform::ControlHandler onControl_;
     std::vector<HWND> controls_;
-    std::vector<HWND> names_;      // per control: the static that names it, or null
     std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
     HBRUSH faceBrush_ = nullptr;   // the window's own face, if it has one
     int defaultButton_ = -1;
