@@ -5,7 +5,9 @@
 # program ("panel-later"). Either way the icon is one StatusNotifierItem whose menu the panel
 # draws from DBusMenu: the exported layout is the popup's, a right-click on the icon opens
 # Orvanto's menu, choosing an entry there or through DBusMenu's Event starts it, left and middle
-# clicks open nothing, the item comes back when the panel restarts, and "Exit" ends it all.
+# clicks open nothing, ContextMenu opens Orvanto's own popup, Settings and About opened there
+# show a screen reader every control by name, the item comes back when the panel restarts, and
+# "Exit" ends it all.
 #
 # usage: sni_e2e.sh ORDER ORVANTO RECORDARGS ARTEFACTS
 set -euo pipefail
@@ -100,6 +102,23 @@ sleep 0.5; ! menu_open || fail "a middle click opened a menu"
 sni call "$orvanto_pid" Activate && sni call "$orvanto_pid" SecondaryActivate
 sleep 0.5; ! menu_open || fail "Activate opened a menu"
 step "left and middle clicks open nothing"
+
+# A host that asks the item to show its menu itself (ContextMenu, as KDE Plasma may) gets
+# Orvanto's own popup, at the pointer.
+own_popup() {
+    local w
+    for w in $(xdotool search --onlyvisible --classname '^orvanto$' 2>/dev/null); do
+        [[ $(xwininfo -id "$w") == *"Override Redirect State: yes"* ]] && return 0
+    done
+    return 1
+}
+xdotool mousemove 300 300
+sni call "$orvanto_pid" ContextMenu
+until_true 5 own_popup || fail "ContextMenu opened no menu"
+xdotool key Escape
+until_true 5 sh -c "! xdotool search --onlyvisible --classname '^orvanto\$' >/dev/null" ||
+    fail "Esc did not close the popup"
+step "ContextMenu opens Orvanto's own popup"
 
 xdotool mousemove "$x" "$y" click 3
 until_true 5 menu_open || fail "a right-click opened no menu"
