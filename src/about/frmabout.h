@@ -8,10 +8,10 @@
 #include "platform/programstarter.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
+#include "ui/services.h"
+#include "ui/windowcontroller.h"
 
 namespace orvanto {
-
-struct Services;
 
 // The About window: the product's texts, "OK", and "System Info..." which starts the system's
 // information tool as the registry names it.
@@ -35,8 +35,8 @@ public:
     // The window's layout, in twips, with the maker's texts this build carries.
     static platform::WindowSpec layout();
 
-    // `onUnload` runs when "OK" has unloaded the window.
-    FrmAbout(Services services, std::function<void()> onUnload);
+    // `onUnload` runs when "OK" has unloaded the window; its events run inside `guard`.
+    FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload);
     ~FrmAbout();
 
     // Shows the window, modeless; the first time, it is made.
@@ -64,7 +64,7 @@ private:
     platform::Registry& registry_;
     const platform::FileTest& files_;
     std::function<void()> onUnload_;
-    std::unique_ptr<platform::NativeWindow> window_;
+    WindowController window_;
     bool loaded_ = true;
 };
 

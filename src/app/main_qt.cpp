@@ -7,19 +7,26 @@
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
 #include "platform/qt/qticon.h"
+#include "platform/qt/qtsingleinstance.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
+#include "productinfo.h"
 #include "tray/form1.h"
 
 int main(int argc, char* argv[]) {
+    // A copy already running in this session takes over: it shows its settings window.
+    orvanto::qt::QtSingleInstance instance;
+    if (!instance.claim()) return 0;
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanto"));
+    QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
     QApplication::setWindowIcon(orvanto::qt::appIcon());
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
+    orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
     orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
     orvanto::posix::PosixFileTest files;
@@ -29,5 +36,8 @@ int main(int argc, char* argv[]) {
 
     orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();
-    return QApplication::exec();
+    instance.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
+    const int status = QApplication::exec();
+    instance.setHandOverHandler(nullptr);  // its notifier goes while the application lives
+    return status;
 }

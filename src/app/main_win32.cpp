@@ -5,6 +5,7 @@
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
 #include "platform/win32/winregistry.h"
+#include "platform/win32/winsingleinstance.h"
 #include "platform/win32/winstarter.h"
 #include "platform/win32/wintext.h"
 #include "platform/win32/wintoolkit.h"
@@ -12,6 +13,10 @@
 #include "tray/form1.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    // A copy already running in this session takes over: it shows its settings window.
+    orvanto::win32::WinSingleInstance running;
+    if (!running.claim()) return 0;
+
     orvanto::win32::WinText text;
     orvanto::win32::RegistrySettingsStore store;
     orvanto::win32::WinStarter starter;
@@ -25,6 +30,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();
+    running.attach(window);
+    running.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -30,6 +30,10 @@ public:
     // Starts the program that `commandLine` names, with its arguments, and returns its task
     // identifier. Throws StartError when the program is missing or cannot be started.
     virtual std::int64_t start(const std::string& commandLine, ShowState show) = 0;
+
+    // A command line that starts exactly the program file at `path`, quoted as this platform's
+    // command lines are read where it holds blanks or quotes. Never fails.
+    virtual std::string commandLineFor(const std::string& path) const = 0;
 };
 
 }  // namespace orvanto::platform

@@ -12,6 +12,10 @@ namespace orvanto::platform {
 
 // Positions and sizes are in twips, 1/1440 inch; a backend turns them into pixels from the
 // screen's real DPI (15 twips a pixel at 96 dpi).
+inline int twipsToPixels(int twips, double dpi) {
+    return static_cast<int>(twips * dpi / 1440.0 + (twips < 0 ? -0.5 : 0.5));
+}
+
 struct Rect {
     int left = 0;
     int top = 0;
@@ -50,6 +54,7 @@ struct ControlSpec {
 
 struct WindowSpec {
     std::string caption;
+    Font font;            // for the controls that name none
     int clientWidth = 0;  // twips
     int clientHeight = 0;
     bool controlBox = false;  // the title bar's system menu and close button
@@ -75,6 +80,11 @@ inline TextColours textColours(const WindowSpec& window, const ControlSpec& cont
                                std::uint32_t themeText, std::uint32_t themeFace) {
     if (window.face) return {control.colour.value_or(window.faceText), *window.face};
     return {control.colour.value_or(themeText), themeFace};
+}
+
+// The font control `c` of `layout` is drawn in.
+inline const Font& fontOf(const WindowSpec& layout, const ControlSpec& c) {
+    return c.font.face.empty() ? layout.font : c.font;
 }
 
 // Declares control `index` of `layout` (its controls already sized) and returns it for the
@@ -116,15 +126,32 @@ public:
     virtual void repaint(int control) = 0;
 };
 
-// What the user did to a control: a button press, or a row chosen in a list box.
-using ControlHandler = std::function<void(int control)>;
+// What the user did to a window, as the backend saw it; the windows decide what it means.
+struct WindowEvent {
+    enum class Kind {
+        Clicked,         // a button was pressed
+        RowChosen,       // a row of a list box was chosen, by mouse or keys, or clicked again
+        Enter,           // the Enter key, which no control took for itself
+        Escape,          // the Esc key
+        CloseRequested,  // the window manager's close; the backend has refused it
+    };
+    Kind kind;
+    int control = -1;  // the control clicked or chosen; for a key, the one with the focus, or -1
+};
 
-// The file-open dialog. `pattern` names the files to offer first, such as "*.exe" for
-// programs; the backend renders it as the platform knows programs.
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+// The kinds of file the open dialog can offer; each backend names and matches them natively.
+enum class FileFilter {
+    Programs,  // files that can be run, and folders to walk into
+    Any,       // every file
+};
+
+// The file-open dialog.
 struct FileDialog {
     std::string title;
-    std::string defaultExtension;
-    std::string pattern;
+    std::string defaultExtension;  // added to a typed name without one, where the platform does
+    std::vector<FileFilter> filters{FileFilter::Programs, FileFilter::Any};  // the first is shown
     std::string fileName;  // the last file chosen, offered again next time
 };
 

@@ -2,7 +2,6 @@
 #include "settings/setting.h"
 
 #include "store/entrystore.h"
-#include "tray/form1.h"
 
 namespace orvanto {
 
@@ -21,6 +20,7 @@ const Font kBold975{"MS Sans Serif", 9.75, true};
 platform::WindowSpec Setting::layout() {
     platform::WindowSpec layout;
     layout.caption = "Orvanto Settings";
+    layout.font = kFormFont;
     layout.clientWidth = 7365;
     layout.clientHeight = 3315;
     layout.controlBox = false;
@@ -62,47 +62,32 @@ platform::WindowSpec Setting::layout() {
     return layout;
 }
 
-Setting::Setting(Form1& form1, Services services)
-    : form1_(form1), toolkit_(services.toolkit), store_(services.store), rows_(services.text) {
+Setting::Setting(Services services, HandlerGuard& guard, EditedEntries entries)
+    : entries_(std::move(entries)),
+      toolkit_(services.toolkit),
+      store_(services.store),
+      starter_(services.starter),
+      rows_(services.text),
+      window_(services.toolkit, guard, layout()) {
+    window_.on(List1, [this] { List1_Click(); });
+    window_.on(Command2, [this] { Command2_Click(); });
+    window_.on(Command3, [this] { Command3_Click(); });
+    window_.on(Command4, [this] { Command4_Click(); });
+    window_.on(Command5, [this] { Command5_Click(); });
+    window_.on(Command1, [this] { Command1_Click(); });
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
-    cd1_.pattern = "*.exe";
 }
 
 Setting::~Setting() = default;
 
 void Setting::show() {
     if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) { onControl(control); });
+        window_.make();
         Form_Load();
     }
     window_->show();
     window_->setFocus(List1);
-}
-
-void Setting::onControl(int control) {
-    switch (control) {
-        case List1:
-            List1_Click();
-            break;
-        case Command2:
-            Command2_Click();
-            break;
-        case Command3:
-            Command3_Click();
-            break;
-        case Command4:
-            Command4_Click();
-            break;
-        case Command5:
-            Command5_Click();
-            break;
-        case Command1:
-            Command1_Click();
-            break;
-        default:
-            break;
-    }
 }
 
 void Setting::addRow(const std::string& name) {
@@ -114,7 +99,7 @@ void Setting::Form_Load() {
     window_->listClear(List1);
     rows_.clear();
     // Every entry of the last rebuild, also those past the menu's last slot.
-    for (const auto& name : form1_.rebuiltNames()) {
+    for (const auto& name : entries_.rebuiltNames) {
         addRow(name);
     }
     window_->setEnabled(Command3, false);
@@ -131,7 +116,7 @@ void Setting::List1_Click() {
     window_->setText(Frame1, name);
     window_->setText(Text2, name);
     // By the row's own text: a name keeps its blanks.
-    const auto& table = form1_.menuentries();
+    const auto& table = entries_.table;
     window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string());
     window_->setEnabled(Command4, true);
     window_->setEnabled(Command3, true);
@@ -147,10 +132,15 @@ void Setting::failAdd() {
 void Setting::Command2_Click() {
     const std::string name = window_->text(Text2);
     if (!name.empty()) {
-        auto& table = form1_.menuentries();
+        auto& table = entries_.table;
         if (name.find(',') != std::string::npos) {
             // Saved, such a name would split into other entries at the next read.
-            toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical);
+            toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical, window_.get());
+            return;
+        }
+        if (table.sameName(name, kListKey)) {
+            // Saved, its path would overwrite the list itself.
+            toolkit_.messageBox(kListRefused, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         if (table.contains(name)) {
@@ -158,7 +148,7 @@ void Setting::Command2_Click() {
             return;
         }
         if (table.count() >= kMenuSlots) {
-            toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical);
+            toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         table.add(window_->text(Text1), name);
@@ -170,19 +160,17 @@ void Setting::Command2_Click() {
 void Setting::Command3_Click() {
     const int row = window_->listIndex(List1);
     const std::string name = window_->text(Text2);
-    if (row >= 0 && window_->text(Frame1) == name) {
-        auto& table = form1_.menuentries();
+    auto& table = entries_.table;
+    // Only the selected row's own entry takes the new path. A failed Add empties the name box and
+    // the frame alike, and an empty name must not replace the entry.
+    if (row >= 0 && !name.empty() && window_->text(Frame1) == name &&
+        table.sameName(rows_.at(row), name) && table.contains(name)) {
         const std::string selected = rows_.at(row);
-        const std::string oldPath = table.pathOf(selected);
         table.remove(selected);
-        if (table.contains(name)) {
-            table.add(oldPath, selected);  // it would take another entry's name: keep the old
-        } else {
-            rows_.remove(row);
-            window_->listRemove(List1, row);
-            table.add(window_->text(Text1), name);
-            addRow(name);
-        }
+        rows_.remove(row);
+        window_->listRemove(List1, row);
+        table.add(window_->text(Text1), name);
+        addRow(name);
     }
     window_->setEnabled(Command3, false);
 }
@@ -193,7 +181,7 @@ void Setting::Command4_Click() {
         return;
     }
     // The selected row's entry, whatever the name box says now.
-    form1_.menuentries().remove(rows_.at(row));
+    entries_.table.remove(rows_.at(row));
     rows_.remove(row);
     window_->listRemove(List1, row);
     window_->setText(Text1, "");
@@ -203,18 +191,19 @@ void Setting::Command4_Click() {
 
 void Setting::Command5_Click() {
     if (toolkit_.openFile(cd1_)) {
-        window_->setText(Text1, cd1_.fileName);
+        // As a command line that starts exactly the chosen file, blanks and all.
+        window_->setText(Text1, starter_.commandLineFor(cd1_.fileName));
     }
 }
 
 void Setting::Command1_Click() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
-    if (!writeEntries(store_, form1_.menuentries(), rows_.rows())) {
-        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical);
+    if (!writeEntries(store_, entries_.table, rows_.rows())) {
+        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical, window_.get());
         return;
     }
-    form1_.getentries();
+    entries_.rebuild();
     window_->hide();
 }
 

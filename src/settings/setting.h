@@ -1,19 +1,33 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "platform/programstarter.h"
 #include "platform/settingsstore.h"
 #include "platform/toolkit.h"
 #include "settings/sortedrows.h"
+#include "store/entrystore.h"
+#include "store/menuentries.h"
+#include "ui/services.h"
+#include "ui/windowcontroller.h"
 
 namespace orvanto {
 
-class Form1;
-struct Services;
+// What the settings window edits: the main window's entry table, the names its last rebuild
+// accepted in stored order, and the rebuild of its menu from the store.
+struct EditedEntries {
+    EntryTable& table;
+    const std::vector<std::string>& rebuiltNames;
+    std::function<void()> rebuild;
+};
 
 // The settings window: the list of entries, and boxes to add an entry, change its path or
-// delete it. It edits Form1's entry table directly; "Close" saves and rebuilds the menu.
+// delete it. It edits the main window's entry table directly; "Close" saves and rebuilds the
+// menu.
 class Setting {
 public:
     // The controls, by their index in the window's layout.
@@ -32,9 +46,11 @@ public:
         kControlCount
     };
 
-    static constexpr int kMenuSlots = 53;
     static constexpr const char* kCommaRefused =
         "A name cannot contain a comma. Type the name without it";
+    static constexpr const char* kListRefused =
+        "A name cannot be \"list\", in any case: the settings keep the list of entries under it. "
+        "Type another name";
     static constexpr const char* kMenuFull =
         "The menu holds 53 entries. Delete one before you add another";
     static constexpr const char* kNotSaved =
@@ -43,7 +59,7 @@ public:
     // The window's layout, in twips.
     static platform::WindowSpec layout();
 
-    Setting(Form1& form1, Services services);
+    Setting(Services services, HandlerGuard& guard, EditedEntries entries);
     ~Setting();
 
     // Shows the window; the first time, it is made and loaded.
@@ -60,18 +76,17 @@ public:
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }
     platform::NativeWindow* window() const { return window_.get(); }
-    const platform::FileDialog& cd1() const { return cd1_; }
 
 private:
-    void onControl(int control);
     void addRow(const std::string& name);
     void failAdd();
 
-    Form1& form1_;
+    EditedEntries entries_;
     platform::Toolkit& toolkit_;
     platform::SettingsStore& store_;
+    platform::ProgramStarter& starter_;
     SortedRows rows_;
-    std::unique_ptr<platform::NativeWindow> window_;
+    WindowController window_;
     platform::FileDialog cd1_;
 };
 

@@ -31,7 +31,7 @@ void readEntries(
     table.clear();
     std::size_t position = 0;
     for (auto& piece : splitList(store.get(kApplication, kSection, kListKey))) {
-        if (piece.empty() || table.contains(piece)) {
+        if (piece.empty() || table.contains(piece) || table.sameName(piece, kListKey)) {
             continue;
         }
         table.add(store.get(kApplication, kSection, piece), piece);

@@ -39,6 +39,11 @@ public:
 
     bool contains(std::string_view name) const;
 
+    // True when `a` and `b` name the same entry: they differ at most in letter case.
+    bool sameName(std::string_view a, std::string_view b) const {
+        return text_.foldCase(a) == text_.foldCase(b);
+    }
+
 private:
     struct Entry {
         std::string name;

@@ -9,7 +9,10 @@
 namespace orvanto {
 
 Form1::Form1(Services services)
-    : services_(services), lifetime_(services.toolkit), menuentries_(services.text) {
+    : services_(services),
+      guard_(services.toolkit),
+      lifetime_(services.toolkit),
+      menuentries_(services.text) {
     for (auto& slot : item1_) {
         slot.visible = false;
     }
@@ -21,8 +24,16 @@ void Form1::Form_Load() {
     lifetime_.loaded();  // the window itself is never shown
     record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
                              services_.toolkit.appIconHandle());
-    services_.tray.setPointerMoveHandler([this](double x) { Form_MouseMove(x); });
-    services_.tray.setMenuChoiceHandler([this](int item) { menupop_Click(item); });
+    services_.tray.setPointerMoveHandler([this](double x) {
+        // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
+        // would unload the window that waits.
+        if (!guard_.busy()) guard_.run(nullptr, [this, x] { Form_MouseMove(x); });
+    });
+    // A host that draws the menu itself can offer it while a box waits: its choice then does
+    // nothing, as the icon does.
+    services_.tray.setMenuChoiceHandler([this](int item) {
+        if (!guard_.busy()) guard_.run(nullptr, [this, item] { menupop_Click(item); });
+    });
     services_.tray.add(record_);
     getentries();
 }
@@ -85,13 +96,15 @@ void Form1::item1_Click(std::size_t index) {
         services_.starter.start(path, platform::ShowState::MinimizedFocus);
     } catch (const std::exception&) {
         services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,
-                                     platform::MessageStyle::Critical);
+                                     platform::MessageStyle::Critical, nullptr);
     }
 }
 
 void Form1::menusettings_Click() {
     if (!setting_) {
-        setting_ = std::make_unique<Setting>(*this, services_);
+        setting_ = std::make_unique<Setting>(
+            services_, guard_,
+            EditedEntries{menuentries_, rebuiltNames_, [this] { getentries(); }});
         lifetime_.loaded();
     }
     setting_->show();
@@ -99,7 +112,7 @@ void Form1::menusettings_Click() {
 
 void Form1::menuabout_Click() {
     if (!about_ || !about_->loaded()) {
-        about_ = std::make_unique<FrmAbout>(services_, [this] { lifetime_.unloaded(); });
+        about_ = std::make_unique<FrmAbout>(services_, guard_, [this] { lifetime_.unloaded(); });
         lifetime_.loaded();
     }
     about_->show();
@@ -116,6 +129,11 @@ void Form1::menuexit_Click() {
         lifetime_.unloaded();
     }
     lifetime_.unloaded();  // the About window, if open, keeps the process alive
+}
+
+void Form1::secondCopyStarted() {
+    // As the icon, it waits while a box or dialog is up; the other copy ends either way.
+    if (!guard_.busy()) guard_.run(nullptr, [this] { menusettings_Click(); });
 }
 
 }  // namespace orvanto

@@ -13,31 +13,23 @@
 #include "platform/text.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
+#include "store/entrystore.h"
 #include "store/menuentries.h"
 #include "tray/lifetime.h"
 #include "tray/module1.h"
+#include "ui/handlerguard.h"
+#include "ui/services.h"
 
 namespace orvanto {
 
 class Setting;
 class FrmAbout;
 
-// What the main window needs from the platform.
-struct Services {
-    platform::Toolkit& toolkit;
-    platform::TrayService& tray;
-    platform::SettingsStore& store;
-    platform::ProgramStarter& starter;
-    const platform::Text& text;
-    platform::Registry& registry;
-    const platform::FileTest& files;
-};
-
 // The hidden main window: it owns the tray icon, the popup menu `menupop` with its launch slots
 // `item1`, and the entry table `menuentries`.
 class Form1 {
 public:
-    static constexpr std::size_t kSlotCount = 53;
+    static constexpr std::size_t kSlotCount = kMenuSlots;
     // Positions of the command items in `menupop`, after the launch slots.
     static constexpr int kMenuSettings = kSlotCount;
     static constexpr int kMenuAbout = kSlotCount + 1;
@@ -69,6 +61,10 @@ public:
     void menuabout_Click();
     void menuexit_Click();
 
+    // Another copy of the program was started in this session and handed over to this one, which
+    // shows its settings window: one icon, one editor of the entries.
+    void secondCopyStarted();
+
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
     // Every name the last rebuild accepted, in stored order, also those past the last slot.
     const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }
@@ -76,9 +72,9 @@ public:
     Setting* setting() const { return setting_.get(); }
     // The About window, while it is loaded.
     FrmAbout* about() const;
-    const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
-    Lifetime& lifetime() { return lifetime_; }
+    // The boundary every event from the platform runs in.
+    HandlerGuard& guard() { return guard_; }
 
     // `menupop` as the toolkit shows it: the slots, then "Settings", "About..." and "Exit".
     std::vector<platform::MenuItem> menupop() const;
@@ -87,6 +83,7 @@ private:
     void openMenu();
 
     Services services_;
+    HandlerGuard guard_;
     Lifetime lifetime_;
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};

@@ -151,8 +151,9 @@ expect_error_box "a document"
 kill -0 "$orvanto_pid" || fail "the program ended"
 step "missing program and document show the error box"
 
-# Settings: add an entry whose path comes from Browse, then Close. Positions are the layout's
-# twips at 96 dpi, 15 to a pixel, inside the window.
+# Settings: add an entry whose path comes from Browse, then Close, by the keys alone. The window
+# opens with the list focused; Tab walks the laid-out order (list, Add, Apply Changes, Delete,
+# the name box, the path box, Browse, Close), skipping the buttons that are disabled.
 open_menu
 xdotool key Up Up Up Return
 settings() { xdotool search --onlyvisible --name '^Orvanto Settings$' | head -n 1; }
@@ -160,19 +161,19 @@ until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
 sleep 0.3
 import -window root "$out/settings-window.png"
-at() { xdotool mousemove --window "$settings" "$1" "$2" click 1; sleep 0.2; }
-at 224 161  # the name box
+keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
+keys Tab Tab  # Add, then the name box
 xdotool type --delay 20 "Aardvark tool"
-at 432 196  # Browse
+keys Tab Tab Return  # the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
 sleep 0.5
 xdotool type --delay 10 "$windowprogram"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
-at 336 20   # Add
+keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
 sleep 0.3
 import -window root "$out/settings-added.png"
-at 440 24   # Close
+keys Tab Tab Tab Tab Return  # from Add on to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
 grep -qxF "list=Aardvark tool,Missing,Notes,Record & args,Window" \
@@ -189,6 +190,20 @@ xdotool key Down Return
 until_true 5 test -e "$record" || fail "the new first entry did not start"
 step "the menu shows the new order and starts the new entry"
 sleep 1  # openbox grabs the pointer while it animates the iconify
+
+# A second copy hands over to the running one, which shows its settings window, and ends at once.
+icons_before=$(xdotool search --classname '^orvanto$' | wc -l)
+timeout 10 "$orvanto" >"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
+until_true 5 settings || fail "the second start did not show the settings window"
+settings=$(settings)
+sleep 0.3
+import -window root "$out/second-start.png"
+[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
+    fail "the second copy left a window behind"
+keys shift+Tab Return  # from the list back to Close
+until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
+    fail "Close did not hide the window"
+step "a second start showed the running copy's settings window and ended with status 0"
 
 # About: "OK" has the focus; Tab and Enter press "System Info...", which starts the tool that
 # the machine's registry names, in a normal window.
@@ -217,4 +232,18 @@ xdotool windowactivate --sync "$about" key Escape
 until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "dismissing About did not end the process"
 wait "$orvanto_pid" || fail "exit status $?"
 step "Exit removed the icon; the process ended when the About window was dismissed"
+
+# A copy that was killed leaves its socket behind; the next start runs all the same.
+"$orvanto" >>"$out/orvanto.log" 2>&1 & killed_pid=$!; pids+=($killed_pid)
+until_true 10 sh -c "ls '$XDG_RUNTIME_DIR'/*.socket" || fail "the running copy made no socket"
+kill -9 "$killed_pid"
+wait "$killed_pid" 2>/dev/null || true
+ls "$XDG_RUNTIME_DIR"/*.socket >/dev/null || fail "the killed copy left no socket to test with"
+"$orvanto" >>"$out/orvanto.log" 2>&1 & next_pid=$!; pids+=($next_pid)
+sleep 2
+kill -0 "$next_pid" || fail "a stale socket stopped the next start"
+timeout 10 "$orvanto" >>"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
+until_true 5 settings || fail "the copy started after the kill does not take hand-overs"
+kill "$next_pid"
+step "a killed copy's socket did not stop the next start"
 echo "PASS"

@@ -6,11 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -21,6 +23,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <memory>
+
+#include <set>
 
 #include "about/frmabout.h"
 #include "platform/qt/qticon.h"
@@ -37,20 +42,21 @@ namespace {
 using platform::MenuItem;
 using platform::MessageStyle;
 
-// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it.
+// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it. The
+// watch ends with the returned timer, so that none outlives its test.
 template <typename Widget>
-void whenShown(std::function<void(Widget*)> check) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+[[nodiscard]] std::unique_ptr<QTimer> whenShown(std::function<void(Widget*)> check) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [raw = timer.get(), check] {
         QWidget* shown = QApplication::activePopupWidget();
         if (shown == nullptr) shown = QApplication::activeModalWidget();
         if (auto* widget = qobject_cast<Widget*>(shown)) {
-            timer->stop();
-            timer->deleteLater();
+            raw->stop();
             check(widget);
         }
     });
     timer->start(10);
+    return timer;
 }
 
 TEST(LiteralMenuText, ShowsCaptionsAsTyped) {
@@ -72,7 +78,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     const std::vector<MenuItem> items = {
         {"hidden", false}, {"First & one", true}, {"also hidden", false}, {"Second", true}};
     QStringList shown;
-    whenShown<QMenu>([&](QMenu* menu) {
+    const auto chooseSecond = whenShown<QMenu>([&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) shown << action->text();
         }
@@ -84,7 +90,8 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     EXPECT_EQ(toolkit.popupMenu(items), 3);
     EXPECT_EQ(shown, (QStringList{"First && one", "Second"}));
 
-    whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    const auto dismiss =
+        whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
 }
 
@@ -101,7 +108,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     };
     for (const auto& c : cases) {
         bool seen = false;
-        whenShown<QMessageBox>([&](QMessageBox* box) {
+        const auto answer = whenShown<QMessageBox>([&](QMessageBox* box) {
             seen = true;
             EXPECT_EQ(box->windowTitle(), c.expectedTitle);
             EXPECT_EQ(box->text(), "The <b>file</b> & more");
@@ -109,7 +116,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
             EXPECT_EQ(box->buttons().size(), 1);
             box->button(QMessageBox::Ok)->click();
         });
-        QtToolkit().messageBox("The <b>file</b> & more", c.title, c.style);
+        QtToolkit().messageBox("The <b>file</b> & more", c.title, c.style, nullptr);
         EXPECT_TRUE(seen);
     }
 }
@@ -171,15 +178,20 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
 class QtWindowTest : public testing::Test {
 protected:
     QtWindowTest()
-        : window(Setting::layout(), [this](int control) { events.push_back(control); }) {}
+        : window(Setting::layout(), [this](const platform::WindowEvent& event) {
+              reported.push_back(event);
+              events.push_back(event.control);
+          }) {}
     QListWidget* list() const { return qobject_cast<QListWidget*>(window.control(Setting::List1)); }
-    std::vector<int> events;
+    std::vector<platform::WindowEvent> reported;
+    std::vector<int> events;  // the control of each
     QtWindow window;
 };
 
 TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
-    auto px = [dpi](int twips) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); };
+    auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    EXPECT_EQ(px(1440), static_cast<int>(dpi + 0.5));
     EXPECT_EQ(window.widget()->size(), QSize(px(7365), px(3315)));
     EXPECT_EQ(window.widget()->windowTitle(), "Orvanto Settings");
     const auto flags = window.widget()->windowFlags();
@@ -221,6 +233,7 @@ TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) 
     EXPECT_EQ(window.listIndex(Setting::List1), 1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), Setting::List1);
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::RowChosen);
 
     events.clear();
     window.listRemove(Setting::List1, 1);
@@ -237,6 +250,7 @@ TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     EXPECT_TRUE(events.empty()) << "a disabled button does nothing";
     QTest::mouseClick(window.control(Setting::Command2), Qt::LeftButton);
     EXPECT_EQ(events, std::vector<int>{Setting::Command2});
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::Clicked);
 
     window.setText(Setting::Text2, " name & more ");
     window.setText(Setting::Frame1, "caption");
@@ -245,9 +259,12 @@ TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     window.setFocus(Setting::Text2);
     EXPECT_EQ(QApplication::focusWidget(), window.control(Setting::Text2));
 
+    events.clear();
     QCloseEvent close;
     QApplication::sendEvent(window.widget(), &close);
-    EXPECT_TRUE(window.widget()->isVisible()) << "the window manager cannot close it";
+    EXPECT_TRUE(window.widget()->isVisible()) << "the windows decide, not the window manager";
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::CloseRequested);
+    EXPECT_EQ(events, std::vector<int>{-1});
 }
 
 TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
@@ -255,18 +272,19 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     const auto program = folder / "tool";
     test::writeFile(program, "#!/bin/sh\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    platform::FileDialog request{"Select File", "exe", "*.exe", ""};
+    platform::FileDialog request;
+    request.title = "Select File";
+    request.defaultExtension = "exe";
 
-    whenShown<QFileDialog>([](QFileDialog* dialog) {
+    const auto cancel = whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
         EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
-        EXPECT_TRUE(dialog->filter() & QDir::Executable);
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, "");
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto typeTheName = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         // Should the dialog refuse the file, the test fails instead of waiting for ever.
         QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -277,7 +295,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     ASSERT_TRUE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto reopen = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.path().string())
             << "the last file is offered again";
         dialog->reject();
@@ -286,28 +304,68 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_EQ(request.fileName, program.string());
 }
 
-TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {
-    std::vector<int> pressed;
-    QtWindow about(FrmAbout::layout(), [&](int control) { pressed.push_back(control); });
+TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything) {
+    test::TempFolder folder;
+    test::writeFile(folder / "tool", "#!/bin/sh\n");
+    std::filesystem::permissions(folder / "tool", std::filesystem::perms::owner_all);
+    test::writeFile(folder / "notes.txt", "a document");
+    std::filesystem::create_directory(folder / "sub");
+    platform::FileDialog request;
+    request.title = "Select File";
+    request.defaultExtension = "exe";
+    request.fileName = (folder / "tool").string();
+
+    std::set<std::string> programs;
+    std::set<std::string> everything;
+    const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(types, nullptr);
+        auto names = [view](std::size_t count) {
+            std::set<std::string> shown;
+            (void)QTest::qWaitFor(
+                [&] { return view->model()->rowCount(view->rootIndex()) >= int(count); }, 3000);
+            QTest::qWait(100);  // the model lists a folder in batches
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                shown.insert(view->model()
+                                 ->index(row, 0, view->rootIndex())
+                                 .data()
+                                 .toString()
+                                 .toStdString());
+            }
+            return shown;
+        };
+        programs = names(2);
+        QTest::keyClick(types, Qt::Key_Down);  // the user picks "All files"
+        everything = names(3);
+        dialog->reject();
+    });
+    EXPECT_FALSE(QtToolkit().openFile(request));
+    EXPECT_EQ(programs, (std::set<std::string>{"sub", "tool"}));
+    EXPECT_EQ(everything, (std::set<std::string>{"notes.txt", "sub", "tool"}));
+}
+
+TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidOut) {
+    using Kind = platform::WindowEvent::Kind;
+    std::vector<std::pair<Kind, int>> keys;
+    QtWindow about(FrmAbout::layout(), [&](const platform::WindowEvent& event) {
+        keys.emplace_back(event.kind, event.control);
+    });
     about.show();
     QApplication::setActiveWindow(about.widget());
     EXPECT_TRUE(about.widget()->windowFlags() & Qt::Tool) << "off the taskbar";
     EXPECT_EQ(about.widget()->windowTitle(), "About Orvanto");
 
-    struct Case {
-        int focus;
-        Qt::Key key;
-        int presses;
-    };
-    for (const Case c : {Case{FrmAbout::cmdOK, Qt::Key_Escape, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Escape, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdOK, Qt::Key_Return, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Return, FrmAbout::cmdSysInfo},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Enter, FrmAbout::cmdSysInfo}}) {
-        pressed.clear();
-        about.setFocus(c.focus);
-        QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_EQ(pressed, std::vector<int>{c.presses}) << c.key << " on " << c.focus;
+    for (const auto& [focus, key, kind] :
+         {std::tuple{FrmAbout::cmdOK, Qt::Key_Escape, Kind::Escape},
+          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Return, Kind::Enter},
+          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Enter, Kind::Enter}}) {
+        keys.clear();
+        about.setFocus(focus);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(keys, (std::vector{std::pair{kind, static_cast<int>(focus)}}))
+            << key << " on " << focus;
     }
     QWidget* next = about.control(FrmAbout::cmdOK)->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
@@ -392,7 +450,7 @@ TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
     for (const auto& [theme, palette] : {std::pair{"light", light}, {"dark", darkPalette()}}) {
         QApplication::setPalette(palette);
         for (const auto& w : windows) {
-            QtWindow window(w.layout, [](int) {});
+            QtWindow window(w.layout, [](const platform::WindowEvent&) {});
             window.show();
             int texts = 0;
             for (int i = 0; i < static_cast<int>(w.layout.controls.size()); ++i) {
@@ -431,8 +489,8 @@ TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
 }
 
 TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
-    QtWindow settings(Setting::layout(), [](int) {});
-    QtWindow about(FrmAbout::layout(), [](int) {});
+    QtWindow settings(Setting::layout(), [](const platform::WindowEvent&) {});
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
     settings.show();
     about.show();
     auto name = [](QWidget* widget) {
@@ -471,7 +529,7 @@ TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
 }
 
 TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
-    QtWindow about(FrmAbout::layout(), [](int) {});
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
     about.show();
     QApplication::setActiveWindow(about.widget());
     about.setFocus(FrmAbout::cmdOK);
@@ -509,18 +567,22 @@ TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
     }
 }
 
-TEST(QtSettingsKeys, EnterPressesOnlyTheFocusedButton) {
-    std::vector<int> pressed;
-    QtWindow settings(Setting::layout(), [&](int control) { pressed.push_back(control); });
+TEST(QtSettingsKeys, EnterAndEscReachTheWindowFromABoxAndFromAButton) {
+    using Kind = platform::WindowEvent::Kind;
+    std::vector<std::pair<Kind, int>> keys;
+    QtWindow settings(Setting::layout(), [&](const platform::WindowEvent& event) {
+        keys.emplace_back(event.kind, event.control);
+    });
     settings.show();
     QApplication::setActiveWindow(settings.widget());
     settings.setFocus(Setting::Text2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(pressed.empty()) << "no default or cancel button";
     settings.setFocus(Setting::Command2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(pressed, std::vector<int>{Setting::Command2});
+    EXPECT_EQ(keys, (std::vector<std::pair<Kind, int>>{{Kind::Enter, Setting::Text2},
+                                                       {Kind::Escape, Setting::Text2},
+                                                       {Kind::Enter, Setting::Command2}}));
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/programstarter.h"
@@ -28,8 +30,8 @@ public:
         int selected = -1;
     };
 
-    FakeWindow(platform::WindowSpec form, platform::ControlHandler onControl)
-        : layout(std::move(form)), handler(std::move(onControl)), controls(layout.controls.size()) {
+    FakeWindow(platform::WindowSpec form, platform::WindowEventHandler onEvent)
+        : layout(std::move(form)), handler(std::move(onEvent)), controls(layout.controls.size()) {
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i].text = layout.controls[i].text;
     }
@@ -58,20 +60,22 @@ public:
     int listIndex(int c) const override { return controls.at(c).selected; }
     void repaint(int) override { ++repaints; }
 
-    // The user: types into a box, picks a row, presses a button.
+    // The user: types into a box, picks a row, presses a button or a key, or closes the window
+    // from its title bar.
     void type(int c, std::string text) { controls.at(c).text = std::move(text); }
     void pick(int list, const std::string& row) {
         auto& rows = controls.at(list).rows;
         const auto at = std::find(rows.begin(), rows.end(), row);
         controls[list].selected = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
-        handler(list);
+        handler({platform::WindowEvent::Kind::RowChosen, list});
     }
     void click(int button) {
-        if (controls.at(button).enabled) handler(button);
+        if (controls.at(button).enabled) handler({platform::WindowEvent::Kind::Clicked, button});
     }
+    void press(platform::WindowEvent::Kind key) { handler({key, focus}); }
 
     platform::WindowSpec layout;
-    platform::ControlHandler handler;
+    platform::WindowEventHandler handler;
     std::vector<Control> controls;
     bool visible = false;
     int focus = -1;
@@ -84,6 +88,7 @@ public:
         std::string text;
         std::string title;
         platform::MessageStyle style;
+        const platform::NativeWindow* owner;
     };
 
     std::uintptr_t mainWindowHandle() const override { return 0x1234; }
@@ -92,19 +97,21 @@ public:
         popups.push_back(items);
         return choose ? choose(items) : -1;
     }
-    void messageBox(const std::string& text, const std::string& title,
-                    platform::MessageStyle style) override {
-        boxes.push_back({text, title, style});
+    void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
+                    const platform::NativeWindow* owner) override {
+        boxes.push_back({text, title, style, owner});
+        if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override {
-        auto made = std::make_unique<FakeWindow>(layout, std::move(onControl));
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
+        auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));
         windows.push_back(made.get());
         return made;
     }
     bool openFile(platform::FileDialog& dialog) override {
         dialogs.push_back(dialog);
+        if (dialogFails) throw std::runtime_error("the dialog could not open");
         if (chosenFile.empty()) return false;
         dialog.fileName = chosenFile;
         return true;
@@ -117,6 +124,8 @@ public:
     std::vector<FakeWindow*> windows;  // every window made; gone once its owner drops it
     std::vector<platform::FileDialog> dialogs;
     std::string chosenFile;  // the file the user picks, or empty to cancel
+    bool dialogFails = false;
+    std::function<void()> whileBoxUp;  // what the user does while the next box is up
 };
 
 class FakeTray final : public platform::TrayService {
@@ -152,6 +161,9 @@ public:
             throw platform::StartError("cannot start");
         }
         return 1;
+    }
+    std::string commandLineFor(const std::string& path) const override {
+        return path.find(' ') == std::string::npos ? path : "<" + path + ">";
     }
 
     struct Start {

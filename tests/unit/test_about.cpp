@@ -147,7 +147,8 @@ protected:
         fs::remove_all(folder, ignored);
     }
     FrmAbout about() {
-        return FrmAbout({toolkit, tray, settings, starter, text, machine.registry(), files}, [] {});
+        return FrmAbout({toolkit, tray, settings, starter, text, machine.registry(), files}, guard,
+                        [] {});
     }
     // A copy of the helper at `where` + "\MSINFO32.EXE", as the second key's rule builds the
     // name. On Linux that is a file beside `where`, its name ending in "\MSINFO32.EXE".
@@ -160,6 +161,7 @@ protected:
     static inline int counter = 0;
     test::PlatformText text;
     test::FakeToolkit toolkit;
+    HandlerGuard guard{toolkit};
     test::FakeTray tray;
     test::MemoryStore settings{text};
     PlatformStarter starter;

@@ -42,6 +42,19 @@ TEST(SplitCommandLine, QuotesLikeAShellAndExpandsNothing) {
     }
 }
 
+TEST(QuoteCommandWord, ReadsBackAsOneWordWhateverItHolds) {
+    const char* paths[] = {"/usr/bin/xterm",       "/opt/My App/run", "/tmp/it's here",
+                           "/tmp/a\\b \"c\"",      "/tmp/tab\there",  "/tmp/line\nbreak",
+                           "/tmp/$(touch x);`id`", "/tmp/''",         ""};
+    for (const std::string path : paths) {
+        const auto line = quoteCommandWord(path);
+        const auto words = splitCommandLine(line);
+        ASSERT_TRUE(words.has_value()) << line;
+        EXPECT_EQ(*words, Words{path}) << line;
+    }
+    EXPECT_EQ(quoteCommandWord("/usr/bin/xterm"), "/usr/bin/xterm") << "plain paths stay plain";
+}
+
 TEST(SplitCommandLine, RefusesUnclosedQuotesAndAFinalBackslash) {
     for (const char* line : {"prog 'open", "prog \"open", "prog \"a\\\"", "prog a\\"}) {
         EXPECT_FALSE(splitCommandLine(line).has_value()) << line;

@@ -75,11 +75,13 @@ TEST_P(ReadEntries, AcceptsListedNamesInOrderAndSkipsEmptyAndRepeatedPieces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadEntries,
-    testing::Values(ReadCase{"missing list", nullptr, {}}, ReadCase{"empty list", "", {}},
-                    ReadCase{"stored order is kept", "Zed,b,a", {"Zed", "b", "a"}},
-                    ReadCase{"blanks are kept", " x ,a", {" x ", "a"}},
-                    ReadCase{"empty pieces are skipped", ",a,,b,", {"a", "b"}},
-                    ReadCase{"a repeat in any case is skipped", "b,a,B,a", {"b", "a"}}),
+    testing::Values(
+        ReadCase{"missing list", nullptr, {}}, ReadCase{"empty list", "", {}},
+        ReadCase{"stored order is kept", "Zed,b,a", {"Zed", "b", "a"}},
+        ReadCase{"blanks are kept", " x ,a", {" x ", "a"}},
+        ReadCase{"empty pieces are skipped", ",a,,b,", {"a", "b"}},
+        ReadCase{"a repeat in any case is skipped", "b,a,B,a", {"b", "a"}},
+        ReadCase{"the list's own key in any case is skipped", "a,List,b,LIST,list", {"a", "b"}}),
     [](const testing::TestParamInfo<ReadCase>& param) {
         std::string name = param.param.what;
         for (char& ch : name)

@@ -126,12 +126,15 @@ TEST_P(AddTest, AcceptsNewNamesAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AddTest,
-    testing::Values(AddCase{"new_name", "Editor", "/usr/bin/editor", true, false, nullptr},
-                    AddCase{"empty_path", "Nothing yet", "", true, false, nullptr},
-                    AddCase{"empty_name", "", "/usr/bin/editor", false, false, nullptr},
-                    AddCase{"duplicate_in_another_case", "NOTEPAD", "/usr/bin/other", false, true,
-                            nullptr},
-                    AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused}),
+    testing::Values(
+        AddCase{"new_name", "Editor", "/usr/bin/editor", true, false, nullptr},
+        AddCase{"empty_path", "Nothing yet", "", true, false, nullptr},
+        AddCase{"empty_name", "", "/usr/bin/editor", false, false, nullptr},
+        AddCase{"duplicate_in_another_case", "NOTEPAD", "/usr/bin/other", false, true, nullptr},
+        AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
+        AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false, Setting::kListRefused},
+        AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false, Setting::kListRefused},
+        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr}),
     [](const testing::TestParamInfo<AddCase>& param) { return std::string(param.param.what); });
 
 TEST_F(SettingTest, AddRefusesAFiftyFourthEntry) {
@@ -216,6 +219,31 @@ TEST_F(SettingTest, ApplyChangesRepathsTheSelectedEntryAtOnce) {
     EXPECT_EQ(starter.started[0].commandLine, "/opt/calc --big") << "before Close already";
 }
 
+TEST_F(SettingTest, ApplyChangesAfterAFailedAddChangesNothing) {
+    // A failed Add empties the name box and the frame alike, and leaves the row selected.
+    auto& window = open();
+    window.pick(S::List1, "calc");
+    window.type(S::Text2, "NOTEPAD");
+    window.click(S::Command2);
+    ASSERT_EQ(window.text(S::Frame1), "");
+    ASSERT_EQ(window.listIndex(S::List1), 0);
+    window.click(S::Command3);
+    EXPECT_FALSE(window.enabled(S::Command3));
+    EXPECT_EQ(form.menuentries().count(), 3u);
+    EXPECT_EQ(form.menuentries().pathOf("calc"), "/usr/bin/calc");
+    EXPECT_FALSE(form.menuentries().contains(""));
+    EXPECT_EQ(window.controls[S::List1].rows,
+              (std::vector<std::string>{"calc", "Notepad", " Padded "}));
+    window.click(S::Command1);
+    EXPECT_EQ(stored("list"), "calc,Notepad, Padded ");
+    form.menusettings_Click();
+    window.pick(S::List1, "calc");
+    window.click(S::Command4);
+    window.click(S::Command1);
+    EXPECT_EQ(stored("list"), "Notepad, Padded ");
+    EXPECT_TRUE(toolkit.boxes.empty()) << "nothing failed on the way";
+}
+
 class EditedNameTest : public SettingTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EditedNameTest, ApplyChangesCannotRename) {
@@ -281,12 +309,68 @@ TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     toolkit.chosenFile = "/usr/bin/editor";
     window.click(S::Command5);
     EXPECT_EQ(window.text(S::Text1), "/usr/bin/editor");
+    toolkit.chosenFile = "/opt/My Editor/editor";
     window.click(S::Command5);
-    ASSERT_EQ(toolkit.dialogs.size(), 3u);
+    EXPECT_EQ(window.text(S::Text1), "</opt/My Editor/editor>")
+        << "a path with blanks is quoted as the platform's command lines are read";
+    toolkit.chosenFile = "/usr/bin/editor";
+    window.click(S::Command5);
+    window.click(S::Command5);
+    ASSERT_EQ(toolkit.dialogs.size(), 5u);
     EXPECT_EQ(toolkit.dialogs[0].title, "Select File");
     EXPECT_EQ(toolkit.dialogs[0].defaultExtension, "exe");
-    EXPECT_EQ(toolkit.dialogs[0].pattern, "*.exe");
+    EXPECT_EQ(toolkit.dialogs[0].filters,
+              (std::vector{platform::FileFilter::Programs, platform::FileFilter::Any}));
     EXPECT_EQ(toolkit.dialogs[2].fileName, "/usr/bin/editor") << "the last file is offered again";
+    EXPECT_EQ(toolkit.dialogs[3].fileName, "/opt/My Editor/editor") << "as chosen, unquoted";
+}
+
+TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
+    auto& window = open();
+    toolkit.choose = [](const auto&) -> int { throw std::runtime_error("the menu broke"); };
+    EXPECT_NO_THROW(tray.handler(kWmRButtonUp));
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "the menu broke");
+    EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
+    EXPECT_EQ(toolkit.boxes[0].owner, nullptr);
+
+    window.type(S::Text1, "typed");
+    toolkit.dialogFails = true;
+    EXPECT_NO_THROW(window.click(S::Command5));
+    ASSERT_EQ(toolkit.boxes.size(), 2u);
+    EXPECT_EQ(toolkit.boxes[1].owner, &window) << "the box belongs to the window that raised it";
+    EXPECT_EQ(window.text(S::Text1), "typed");
+    EXPECT_FALSE(form.guard().busy());
+    toolkit.dialogFails = false;
+    toolkit.chosenFile = "/usr/bin/editor";
+    window.click(S::Command5);
+    EXPECT_EQ(window.text(S::Text1), "/usr/bin/editor") << "the window goes on working";
+}
+
+TEST_F(SettingTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNothing) {
+    auto& window = open();
+    window.type(S::Text2, "Typed");
+    window.click(S::Command2);
+    settings.commitSucceeds = false;
+    toolkit.whileBoxUp = [&] {
+        pick(Form1::kMenuExit);  // would unload the window whose handler waits on the box
+        tray.chosen(Form1::kMenuExit);  // a host that draws the menu itself still offers it
+        window.hide();
+        form.secondCopyStarted();
+    };
+    window.click(S::Command1);
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_EQ(toolkit.boxes[0].owner, &window);
+    EXPECT_TRUE(toolkit.popups.empty());
+    ASSERT_NE(form.setting(), nullptr);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(toolkit.ended, 0);
+    form.secondCopyStarted();
+    EXPECT_TRUE(window.visible) << "once the box is gone, a second start shows the window";
+    EXPECT_EQ(window.text(S::Text2), "Typed");
+    pick(Form1::kMenuExit);
+    EXPECT_EQ(toolkit.ended, 1);
 }
 
 TEST_F(SettingTest, ExitUnloadsTheWindowWithoutSaving) {

@@ -40,6 +40,13 @@ int zombieChildren() {
     return zombies;
 }
 
+// As the program does at start, for the whole of this test program.
+class ReapChildren final : public testing::Environment {
+public:
+    void SetUp() override { posix::reapChildrenAutomatically(); }
+};
+testing::Environment* const kReapChildren = testing::AddGlobalTestEnvironment(new ReapChildren);
+
 class Starter : public testing::Test {
 protected:
     void SetUp() override {

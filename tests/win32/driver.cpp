@@ -352,6 +352,49 @@ void settingsWindow(const std::wstring& helper) {
     step("Add and Close save the list in alphabetical order");
 }
 
+// A second copy hands over to the running one, which shows its settings window; there a refused
+// Add's box is owned by the window, which cannot be used while the box is up.
+void secondCopy(const fs::path& orvanto) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION second{};
+    std::wstring line = L"\"" + orvanto.wstring() + L"\"";
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &second)) {
+        fail("cannot start a second orvanto.exe");
+    }
+    if (WaitForSingleObject(second.hProcess, 10000) != WAIT_OBJECT_0)
+        fail("the second copy runs on");
+    DWORD code = 1;
+    GetExitCodeProcess(second.hProcess, &code);
+    CloseHandle(second.hThread);
+    CloseHandle(second.hProcess);
+    if (code != 0) fail("the second copy ended with " + std::to_string(code));
+    HWND window = nullptr;
+    if (!waitFor([&] {
+            window = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+            return window != nullptr && IsWindowVisible(window);
+        })) {
+        fail("the second start did not show the settings window");
+    }
+    step("a second start showed the running copy's settings window and ended with status 0");
+
+    HWND del = child(window, L"Button", L"Delete");
+    HWND name = GetNextDlgTabItem(window, del, FALSE);
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"a,b"));
+    press(window, child(window, L"Button", L"Add"));
+    const Box box = waitForBox(L"Orvanto", "a name with a comma");
+    if (GetWindow(box.window, GW_OWNER) != window) fail("the box is not owned by its window");
+    if (IsWindowEnabled(window)) fail("the window can be used under its box");
+    screenshot("win-owned-box");
+    dismiss(box, L"Orvanto");
+    if (!waitFor([&] { return IsWindowEnabled(window) != FALSE; })) fail("the window stays off");
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    press(window, child(window, L"Button", L"Close"));
+    if (!waitFor([&] { return !IsWindowVisible(window); })) fail("Close did not hide it");
+    step("a box belongs to the window that raised it");
+}
+
 HWND openAbout() {
     openMenu();
     keys({VK_UP, VK_UP, VK_RETURN});
@@ -559,6 +602,8 @@ int wmain(int argc, wchar_t* argv[]) {
     PostMessageW(form1, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     if (!waitFor(iconPresent)) fail("the icon did not come back after TaskbarCreated");
     step("TaskbarCreated brings the icon back");
+
+    secondCopy(orvanto);
 
     aboutWindow(process.hProcess);
     DWORD code = 1;

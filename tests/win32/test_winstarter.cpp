@@ -71,6 +71,20 @@ TEST_F(Starter, StartsCommandLinesByWindowsRulesInTheShowStateAsked) {
     }
 }
 
+TEST_F(Starter, ACommandLineForAPathWithBlanksStartsThatFileAndNoOther) {
+    // Unquoted, Windows would try "<folder>\with.exe" first.
+    const auto decoy = folder / "with.exe";
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, decoy,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string line = starter.commandLineFor(program.string());
+    EXPECT_EQ(line, "\"" + program.string() + "\"");
+    starter.start(line, ShowState::MinimizedFocus);
+    const auto got = waitForRecord(record);
+    ASSERT_FALSE(got.args.empty());
+    EXPECT_NE(got.args[0].find("record args.exe"), std::string::npos) << got.args[0];
+    EXPECT_EQ(starter.commandLineFor("C:\\Tools\\app.exe"), "C:\\Tools\\app.exe");
+}
+
 TEST_F(Starter, RefusesWhatIsNoProgram) {
     const auto document = folder / "notes.txt";
     std::ofstream(document) << "not a program";

@@ -60,4 +60,20 @@ std::optional<std::vector<std::string>> splitCommandLine(std::string_view line) 
     return words;
 }
 
+std::string quoteCommandWord(std::string_view word) {
+    if (!word.empty() && word.find_first_of(" \t\n\\'\"") == std::string_view::npos) {
+        return std::string(word);
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    quoted += '\'';
+    return quoted;
+}
+
 }  // namespace orvanto::posix

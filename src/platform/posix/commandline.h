@@ -15,4 +15,8 @@ namespace orvanto::posix {
 // final lone backslash.
 std::optional<std::vector<std::string>> splitCommandLine(std::string_view line);
 
+// One word that splitCommandLine reads back as `word`: as it is when nothing in it is special,
+// else in '...', each ' inside written as '\''.
+std::string quoteCommandWord(std::string_view word);
+
 }  // namespace orvanto::posix

@@ -74,9 +74,8 @@ std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
     return *words;
 }
 
-PosixStarter::PosixStarter() {
-    // Children are reaped by the kernel as they end, so none lingers as a zombie and we never
-    // wait. exec() clears the flag, so the programs we start see the default.
+void reapChildrenAutomatically() {
+    // exec() clears the flag, so the programs we start see the default.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     action.sa_flags = SA_NOCLDWAIT;
@@ -121,6 +120,10 @@ std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowS
                                    std::strerror(error));
     }
     return pid;
+}
+
+std::string PosixStarter::commandLineFor(const std::string& path) const {
+    return quoteCommandWord(path);
 }
 
 }  // namespace orvanto::posix

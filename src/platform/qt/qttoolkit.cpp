@@ -8,8 +8,10 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSortFilterProxyModel>
 
 #include "platform/qt/qtwindow.h"
 
@@ -18,6 +20,36 @@ namespace orvanto::qt {
 QString literalMenuText(const std::string& caption) {
     return QString::fromStdString(platform::literalMenuCaption(caption));
 }
+
+namespace {
+
+// What "Programs" lists: folders to walk into and files that can be run. QDir's Executable filter
+// cannot say this: with it alone the dialog lists nothing at all, not even folders.
+class ProgramsOnly final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setActive(bool active) {
+        if (active_ == active) return;
+        active_ = active;
+        invalidateFilter();
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (!active_ || files == nullptr) return true;
+        const QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index)) return true;
+        const QFileInfo file = files->fileInfo(index);
+        return file.isFile() && file.isExecutable();
+    }
+
+private:
+    bool active_ = true;
+};
+
+}  // namespace
 
 QtToolkit::QtToolkit() = default;
 QtToolkit::~QtToolkit() = default;
@@ -47,18 +79,20 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
 }
 
 void QtToolkit::messageBox(const std::string& text, const std::string& title,
-                           platform::MessageStyle style) {
+                           platform::MessageStyle style, const platform::NativeWindow* owner) {
+    const auto* window = dynamic_cast<const QtWindow*>(owner);
     QMessageBox box(
         style == platform::MessageStyle::Critical ? QMessageBox::Critical : QMessageBox::NoIcon,
         title.empty() ? QApplication::applicationName() : QString::fromStdString(title),
-        QString::fromStdString(text), QMessageBox::Ok);
+        QString::fromStdString(text), QMessageBox::Ok,
+        window != nullptr ? window->widget() : nullptr);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
-    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
-    return std::make_unique<QtWindow>(layout, std::move(onControl));
+    const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) {
+    return std::make_unique<QtWindow>(layout, std::move(onEvent));
 }
 
 bool QtToolkit::openFile(platform::FileDialog& request) {
@@ -68,23 +102,24 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Programs here have no extension: "*.exe" means executable files (and folders to walk
-    // into). Nor is the default extension added: Qt would add it to every name without one.
+    // Programs here have no extension: they are the executable files (and folders to walk into),
+    // which a filter model picks. Nor is the default extension added: Qt would add it to every
+    // name without one.
+    auto* programsOnly = new ProgramsOnly(&dialog);
+    dialog.setProxyModel(programsOnly);
+    dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     const QString programs = QStringLiteral("Programs (*)");
-    const QString all = QStringLiteral("All files (*)");
-    const auto programFilter =
-        QDir::AllDirs | QDir::Files | QDir::Executable | QDir::NoDotAndDotDot;
-    const auto allFilter = QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot;
-    if (request.pattern == "*.exe") {
-        dialog.setNameFilters({programs, all});
-        dialog.setFilter(programFilter);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [&](const QString& chosen) {
-                             dialog.setFilter(chosen == programs ? programFilter : allFilter);
-                         });
-    } else {
-        dialog.setNameFilters({QString::fromStdString(request.pattern), all});
+    QStringList names;
+    for (const auto filter : request.filters) {
+        names << (filter == platform::FileFilter::Programs ? programs
+                                                           : QStringLiteral("All files (*)"));
     }
+    dialog.setNameFilters(names);
+    programsOnly->setActive(!names.isEmpty() && names.front() == programs);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [programsOnly, programs](const QString& chosen) {
+                         programsOnly->setActive(chosen == programs);
+                     });
     if (!request.fileName.empty()) {
         const QFileInfo last(QString::fromStdString(request.fileName));
         dialog.setDirectory(last.absolutePath());

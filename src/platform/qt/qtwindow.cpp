@@ -15,41 +15,34 @@
 #include <QScreen>
 #include <algorithm>
 
+#include "platform/lookalikefaces.h"
+
 namespace orvanto::qt {
 
 namespace {
 
 using platform::ControlKind;
+using enum platform::WindowEvent::Kind;
 
-// The window's keys and its close: Esc presses the cancel button; Enter presses the button that
-// has the focus, else the default button; and a window without a control box refuses the window
-// manager's close, since its own buttons dismiss it.
+// Reports the window's Enter and Esc keys, which no control took for itself, and refuses the
+// window manager's close, reporting it: the windows decide what each means.
 class WindowKeys final : public QObject {
 public:
-    WindowKeys(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton,
-               bool keepOpen)
-        : QObject(window),
-          defaultButton_(defaultButton),
-          cancelButton_(cancelButton),
-          keepOpen_(keepOpen) {}
+    WindowKeys(QtWindow& window, QWidget* widget) : QObject(widget), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && keepOpen_) {
+        using Kind = platform::WindowEvent::Kind;
+        if (event->type() == QEvent::Close) {
             event->ignore();
+            window_.report(Kind::CloseRequested, -1);
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            QPushButton* pressed = nullptr;
-            if (key == Qt::Key_Escape) {
-                pressed = cancelButton_;
-            } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                pressed = qobject_cast<QPushButton*>(QApplication::focusWidget());
-                if (pressed == nullptr) pressed = defaultButton_;
-            }
-            if (pressed != nullptr && pressed->isEnabled()) {
-                pressed->click();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                window_.report(key == Qt::Key_Escape ? Kind::Escape : Kind::Enter,
+                               window_.indexOf(QApplication::focusWidget()));
                 return true;
             }
         }
@@ -57,9 +50,7 @@ protected:
     }
 
 private:
-    QPushButton* defaultButton_;
-    QPushButton* cancelButton_;
-    bool keepOpen_;
+    QtWindow& window_;
 };
 
 // Marks the windows made here, for screen readers.
@@ -79,27 +70,17 @@ QColor colour(std::uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
-int pixels(int twips, double dpi) {
-    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
-}
-
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
-
-QFont fontFor(const platform::Font& wanted) {
+QFont fontFor(const platform::Font& font) {
     static const bool substituted = [] {
-        // The classic faces are rarely on Linux: take their metric look-alikes where present.
-        QFont::insertSubstitutions(
-            QStringLiteral("MS Sans Serif"),
-            {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-             QStringLiteral("Arimo"), QStringLiteral("Arial")});
-        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                                   {QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
+        for (const auto& [face, lookAlikes] : platform::kLookAlikeFaces) {
+            QStringList faces;
+            for (const char* alike : lookAlikes)
+                if (alike != nullptr) faces << QString::fromUtf8(alike);
+            QFont::insertSubstitutions(QString::fromUtf8(face), faces);
+        }
         return true;
     }();
     (void)substituted;
-    const auto& font = wanted.face.empty() ? kDefaultFont : wanted;
     QFont result(QString::fromStdString(font.face));
     result.setPointSizeF(font.points);
     result.setBold(font.bold);
@@ -120,8 +101,8 @@ Qt::Alignment alignment(platform::Align align) {
 
 }  // namespace
 
-QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl)
-    : window_(std::make_unique<QWidget>()), onControl_(std::move(onControl)) {
+QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent)
+    : window_(std::make_unique<QWidget>()), onEvent_(std::move(onEvent)) {
     static const bool factory = [] {
         QAccessible::installFactory(accessibleWindow);
         return true;
@@ -136,7 +117,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
     if (!layout.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     window_->setWindowFlags(flags);
     window_->setWindowTitle(QString::fromStdString(layout.caption));
-    window_->setFixedSize(pixels(layout.clientWidth, dpi), pixels(layout.clientHeight, dpi));
+    auto pixels = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    window_->setFixedSize(pixels(layout.clientWidth), pixels(layout.clientHeight));
     if (layout.face) {
         // Its own face behind everything, whatever the theme: the controls inherit it, and the
         // labels that fix no colour take the face's text colour.
@@ -168,10 +150,10 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
                 // A row chosen by keys or by mouse, or clicked again; the handler is idempotent.
                 QObject::connect(list, &QListWidget::currentRowChanged, list,
                                  [this, index](int row) {
-                                     if (!quiet_ && row >= 0) onControl_(index);
+                                     if (!quiet_ && row >= 0) report(RowChosen, index);
                                  });
                 QObject::connect(list, &QListWidget::itemClicked, list,
-                                 [this, index] { onControl_(index); });
+                                 [this, index] { report(RowChosen, index); });
                 widget = list;
                 break;
             }
@@ -180,7 +162,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
                 button->setAutoDefault(false);  // no default button: Enter presses the focused one
                 button->setDefault(index == layout.defaultButton);  // drawn as the default
                 QObject::connect(button, &QPushButton::clicked, button,
-                                 [this, index] { onControl_(index); });
+                                 [this, index] { report(Clicked, index); });
                 widget = button;
                 break;
             }
@@ -217,9 +199,9 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
         if (!c.accessibleName.empty()) {
             widget->setAccessibleName(QString::fromStdString(c.accessibleName));
         }
-        widget->setFont(fontFor(c.font));
-        widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
-                            pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
+        widget->setFont(fontFor(platform::fontOf(layout, c)));
+        widget->setGeometry(pixels(c.rect.left), pixels(c.rect.top), pixels(c.rect.width),
+                            pixels(c.rect.height));
         if (c.kind == ControlKind::Line) widget->resize(widget->width(), c.lineWidth);
         if (c.autoSize) widget->adjustSize();
         if (c.kind == ControlKind::Label || c.kind == ControlKind::Frame ||
@@ -228,13 +210,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
         }
         controls_[i] = widget;
     }
-    auto button = [this](int index) {
-        return index >= 0
-                   ? qobject_cast<QPushButton*>(controls_.at(static_cast<std::size_t>(index)))
-                   : nullptr;
-    };
-    window_->installEventFilter(new WindowKeys(window_.get(), button(layout.defaultButton),
-                                               button(layout.cancelButton), !layout.controlBox));
+    window_->installEventFilter(new WindowKeys(*this, window_.get()));
     // Tab order as laid out.
     std::vector<const platform::ControlSpec*> tabs;
     for (const auto& c : layout.controls) tabs.push_back(&c);
@@ -253,6 +229,15 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
 }
 
 QtWindow::~QtWindow() = default;
+
+void QtWindow::report(platform::WindowEvent::Kind kind, int control) {
+    if (onEvent_) onEvent_({kind, control});
+}
+
+int QtWindow::indexOf(const QWidget* widget) const {
+    const auto at = std::find(controls_.begin(), controls_.end(), widget);
+    return at == controls_.end() ? -1 : static_cast<int>(at - controls_.begin());
+}
 
 void QtWindow::show() {
     window_->show();

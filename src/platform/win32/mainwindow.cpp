@@ -4,14 +4,20 @@
 namespace orvanto::win32 {
 
 MainWindow::MainWindow(HICON icon)
-    : icon_(icon), taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {
-    create(L"OrvantoForm1", L"Form1", WS_OVERLAPPED | WS_CAPTION, WS_EX_TOOLWINDOW, icon);
+    : icon_(icon),
+      taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")),
+      secondCopy_(RegisterWindowMessageW(kSecondCopyMessage)) {
+    create(kClassName, L"Form1", WS_OVERLAPPED | WS_CAPTION, WS_EX_TOOLWINDOW, icon);
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEMOVE) {
         // The window measures in pixels: the coordinate is the mouse code itself.
         if (onMouseMove) onMouseMove(static_cast<short>(LOWORD(lParam)));
+        return 0;
+    }
+    if (message == secondCopy_ && secondCopy_ != 0) {
+        if (onSecondCopy) onSecondCopy();
         return 0;
     }
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {

@@ -11,12 +11,18 @@ namespace orvanto::win32 {
 // it, that is never shown and stays off the taskbar. The tray icon's notifications arrive here.
 class MainWindow final : public Window {
 public:
+    static constexpr const wchar_t* kClassName = L"OrvantoForm1";
+    // The running copy's mark in the session, and what a later copy posts to hand over.
+    static constexpr const wchar_t* kInstanceMutex = L"Local\\Orvanto.Running";
+    static constexpr const wchar_t* kSecondCopyMessage = L"Orvanto.SecondCopyStarted";
+
     explicit MainWindow(HICON icon);
 
     HICON icon() const { return icon_; }
 
     std::function<void(int x)> onMouseMove;  // the tray's callback message, WM_MOUSEMOVE
     std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
+    std::function<void()> onSecondCopy;      // a later copy of the program handed over
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -24,6 +30,7 @@ protected:
 private:
     HICON icon_;
     UINT taskbarCreated_;
+    UINT secondCopy_;
 };
 
 }  // namespace orvanto::win32

@@ -33,4 +33,10 @@ std::int64_t WinStarter::start(const std::string& commandLine, platform::ShowSta
     return process.dwProcessId;
 }
 
+std::string WinStarter::commandLineFor(const std::string& path) const {
+    // A file name cannot hold '"'; quoted, a blank in it no longer ends the program's name, so
+    // "C:\Program Files\App\app.exe" never starts C:\Program.exe.
+    return path.find_first_of(" \t") == std::string::npos ? path : '"' + path + '"';
+}
+
 }  // namespace orvanto::win32

@@ -10,6 +10,7 @@ namespace orvanto::win32 {
 class WinStarter final : public platform::ProgramStarter {
 public:
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+    std::string commandLineFor(const std::string& path) const override;
 };
 
 }  // namespace orvanto::win32

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -11,10 +12,9 @@ namespace {
 
 using platform::ControlKind;
 
-constexpr int kFirstId = 100;  // control i has the id kFirstId + i
+using Kind = platform::WindowEvent::Kind;
 
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 
 // 0xRRGGBB to a COLORREF, 0x00BBGGRR, and back.
 COLORREF colorRef(std::uint32_t rgb) {
@@ -37,27 +37,21 @@ int dpiOf(HWND window) {
     if (getDpiForWindow != nullptr) {
         if (const UINT dpi = getDpiForWindow(window); dpi != 0) return static_cast<int>(dpi);
     }
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dpi;
+    return GetDeviceCaps(ScopedWindowDc(nullptr).get(), LOGPIXELSX);
 }
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl,
+WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent,
                      HWND owner)
-    : layout_(layout),
-      onControl_(std::move(onControl)),
-      defaultButton_(layout.defaultButton),
-      cancelButton_(layout.cancelButton) {
+    : layout_(layout), onEvent_(std::move(onEvent)) {
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(L"OrvantoWindow", widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+    create(kClassName, widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
            layout.showInTaskbar ? nullptr : owner);
     dpi_ = dpiOf(hwnd());
-    if (layout.face) faceBrush_ = CreateSolidBrush(colorRef(*layout.face));
+    if (layout.face) faceBrush_ = ScopedBrush(CreateSolidBrush(colorRef(*layout.face)));
 
     std::vector<std::size_t> order(layout.controls.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -65,7 +59,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
         return layout.controls[a].tabIndex < layout.controls[b].tabIndex;
     });
     controls_.resize(layout.controls.size(), nullptr);
-    brushes_.resize(layout.controls.size(), nullptr);
+    brushes_.resize(layout.controls.size());
     for (std::size_t i : order) {
         const auto& c = layout.controls[i];
         const wchar_t* windowClass = L"STATIC";
@@ -113,7 +107,8 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
                                        0, 0, 0, hwnd(), reinterpret_cast<HMENU>(kFirstId + i),
                                        GetModuleHandleW(nullptr), nullptr);
         if (c.kind == ControlKind::Line) {
-            brushes_[i] = CreateSolidBrush(colorRef(c.colour.value_or(layout.faceText)));
+            brushes_[i] =
+                ScopedBrush(CreateSolidBrush(colorRef(c.colour.value_or(layout.faceText))));
         }
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
@@ -138,7 +133,7 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
 }
 
 void WinWindow::place() {
-    auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
+    auto px = [this](int twips) { return platform::twipsToPixels(twips, dpi_); };
     // The client area as laid out, whatever the frame around it measures at this DPI.
     SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -150,7 +145,8 @@ void WinWindow::place() {
                  px(layout_.clientWidth) + (frame.right - frame.left) - client.right,
                  px(layout_.clientHeight) + (frame.bottom - frame.top) - client.bottom,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    auto oldFonts = std::move(fonts_);
+    // The fonts made for the last DPI go once no control draws with them.
+    const auto oldFonts = std::move(fonts_);
     fonts_.clear();
     for (std::size_t i = 0; i < controls_.size(); ++i) {
         const auto& c = layout_.controls[i];
@@ -161,37 +157,37 @@ void WinWindow::place() {
             top += layout_.controls[static_cast<std::size_t>(c.parent)].rect.top;
         }
         HWND child = controls_[i];
-        HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
+        HFONT childFont = font(platform::fontOf(layout_, c));
         SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), TRUE);
-        // A line is as thick as it says at 96 dpi, and thicker on denser screens.
         int width = px(c.rect.width);
+        // A line is as thick as it says at 96 dpi, and thicker on denser screens.
         int height =
             c.kind == ControlKind::Line ? MulDiv(c.lineWidth, dpi_, 96) : px(c.rect.height);
         if (c.autoSize) {
-            HDC dc = GetDC(child);
-            HGDIOBJ old = SelectObject(dc, childFont);
+            const ScopedWindowDc dc(child);
+            const ScopedSelection selected(dc.get(), childFont);
             const std::wstring text = widen(c.text);
             SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(child, dc);
+            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
             width = size.cx;
             height = size.cy;
         }
         SetWindowPos(child, nullptr, px(left), px(top), width, height,
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    for (auto& [spec, handle] : oldFonts) DeleteObject(handle);
     InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
 WinWindow::~WinWindow() {
+    // Destroying sends messages of its own (focus, selection): none may reach the window's owner,
+    // which is going away too.
+    onEvent_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
-    for (auto& [layout, handle] : fonts_) DeleteObject(handle);
-    for (HBRUSH brush : brushes_) {
-        if (brush != nullptr) DeleteObject(brush);
-    }
-    if (faceBrush_ != nullptr) DeleteObject(faceBrush_);
+    // The fonts and brushes go after the controls that drew with them.
+}
+
+void WinWindow::report(platform::WindowEvent::Kind kind, int control) {
+    if (onEvent_) onEvent_({kind, control});
 }
 
 int WinWindow::indexOf(HWND control) const {
@@ -203,14 +199,14 @@ HFONT WinWindow::font(const platform::Font& wanted) {
     for (auto& [layout, handle] : fonts_) {
         if (layout.face == wanted.face && layout.points == wanted.points &&
             layout.bold == wanted.bold) {
-            return handle;
+            return handle.get();
         }
     }
     HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0, 0,
                              0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
-    fonts_.emplace_back(wanted, made);
+    fonts_.emplace_back(wanted, ScopedFont(made));
     return made;
 }
 
@@ -226,18 +222,18 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetTextColor(dc, colorRef(colours.text));
             SetBkColor(dc, colorRef(colours.background));
             SetBkMode(dc, TRANSPARENT);
-            HBRUSH fill = brushes_[i] != nullptr ? brushes_[i] : faceBrush_;
+            HBRUSH fill = brushes_[i] ? brushes_[i].get() : faceBrush_.get();
             return reinterpret_cast<LRESULT>(fill != nullptr ? fill
                                                              : GetSysColorBrush(COLOR_BTNFACE));
         }
     }
-    if (faceBrush_ != nullptr && (message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC)) {
-        return reinterpret_cast<LRESULT>(faceBrush_);  // what shows around a button's corners
+    if (faceBrush_ && (message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC)) {
+        return reinterpret_cast<LRESULT>(faceBrush_.get());  // around a button's corners
     }
-    if (message == WM_ERASEBKGND && faceBrush_ != nullptr) {
+    if (message == WM_ERASEBKGND && faceBrush_) {
         RECT client{};
         GetClientRect(hwnd(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, faceBrush_);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, faceBrush_.get());
         return 1;
     }
     if (message == WM_DPICHANGED) {
@@ -252,19 +248,8 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
         lParam == 0) {
-        // Enter and Esc, as the dialog manager reports them: Enter presses the focused button,
-        // else the default one; Esc the cancel button.
-        int pressed = LOWORD(wParam) == IDCANCEL ? cancelButton_ : defaultButton_;
-        if (LOWORD(wParam) == IDOK) {
-            const int focused = indexOf(GetFocus());
-            wchar_t name[16] = {};
-            if (focused >= 0 && GetClassNameW(GetFocus(), name, 16) &&
-                lstrcmpiW(name, L"Button") == 0 &&
-                (GetWindowLongW(GetFocus(), GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-                pressed = focused;
-            }
-        }
-        if (pressed >= 0 && IsWindowEnabled(control(pressed))) onControl_(pressed);
+        // Enter and Esc, as the dialog manager reports them.
+        report(LOWORD(wParam) == IDOK ? Kind::Enter : Kind::Escape, indexOf(GetFocus()));
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -272,12 +257,13 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT code = HIWORD(wParam);
         if (index >= 0 && index < static_cast<int>(controls_.size()) &&
             (code == BN_CLICKED || code == LBN_SELCHANGE)) {
-            onControl_(index);
+            report(code == BN_CLICKED ? Kind::Clicked : Kind::RowChosen, index);
             return 0;
         }
     }
     if (message == WM_CLOSE) {
-        return 0;  // no control box: the window's own buttons dismiss it
+        report(Kind::CloseRequested, -1);
+        return 0;  // the windows decide; the window itself is never destroyed by a close
     }
     return Window::handle(message, wParam, lParam);
 }

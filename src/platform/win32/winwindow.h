@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/window.h"
 #include "platform/window.h"
 
@@ -13,8 +14,10 @@ namespace orvanto::win32 {
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
+    static constexpr const wchar_t* kClassName = L"OrvantoWindow";
+
     // A window off the taskbar is owned by `owner`, which must outlive it.
-    WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl, HWND owner);
+    WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent, HWND owner);
     ~WinWindow() override;
 
     void show() override;
@@ -31,7 +34,6 @@ public:
     void repaint(int control) override;
 
     HWND control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
-    int dpi() const { return dpi_; }
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -42,15 +44,14 @@ private:
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
+    void report(platform::WindowEvent::Kind kind, int control);
 
     platform::WindowSpec layout_;
-    platform::ControlHandler onControl_;
+    platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
-    std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
-    HBRUSH faceBrush_ = nullptr;   // the window's own face, if it has one
-    int defaultButton_ = -1;
-    int cancelButton_ = -1;
-    std::vector<std::pair<platform::Font, HFONT>> fonts_;
+    std::vector<ScopedBrush> brushes_;  // per control: its fill, for lines
+    ScopedBrush faceBrush_;             // the window's own face, if it has one
+    std::vector<std::pair<platform::Font, ScopedFont>> fonts_;
     int dpi_ = 96;
 };
 

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+
+namespace orvanto::platform {
+
+// One running copy of the program per user and desktop session. A later copy hands over to it and
+// ends, so that two copies never edit the same entries apart.
+class SingleInstance {
+public:
+    using HandOverHandler = std::function<void()>;
+
+    SingleInstance() = default;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    virtual ~SingleInstance() = default;
+
+    // Makes this process the session's running copy and returns true. When another copy already
+    // runs, tells it that a copy was started and returns false: this one should then end.
+    virtual bool claim() = 0;
+
+    // Where a later copy's hand-over arrives, on the window thread, once the event loop runs.
+    virtual void setHandOverHandler(HandOverHandler handler) = 0;
+};
+
+}  // namespace orvanto::platform
