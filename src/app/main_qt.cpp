@@ -28,7 +28,7 @@ int main(int argc, char* argv[]) {
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
     orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
-    orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
+    orvanto::posix::RegFileRegistry registry(text);
     orvanto::posix::PosixFileTest files;
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::QtToolkit toolkit;

@@ -67,6 +67,7 @@ struct WindowSpec {
     // fix none then use `faceText`. None: the theme's face and text colours.
     std::optional<std::uint32_t> face;
     std::uint32_t faceText = 0x000000;
+    bool takesDroppedFiles = false;
     std::vector<ControlSpec> controls;
 };
 
@@ -134,24 +135,29 @@ struct WindowEvent {
         Enter,           // the Enter key, which no control took for itself
         Escape,          // the Esc key
         CloseRequested,  // the window manager's close; the backend has refused it
+        FileDropped,     // a file was dropped on a window that takes them
     };
     Kind kind;
-    int control = -1;  // the control clicked or chosen; for a key, the one with the focus, or -1
+    int control = -1;    // the control clicked or chosen; for a key, the one with the focus, or -1
+    std::string file{};  // the file dropped (the first, when there were several)
 };
 
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
 // The kinds of file the open dialog can offer; each backend names and matches them natively.
 enum class FileFilter {
-    Programs,  // files that can be run, and folders to walk into
-    Any,       // every file
+    Programs,      // files that can be run, and folders to walk into
+    Applications,  // what describes an installed application: desktop entries, shortcuts
+    Any,           // every file
 };
 
 // The file-open dialog.
 struct FileDialog {
     std::string title;
     std::string defaultExtension;  // added to a typed name without one, where the platform does
-    std::vector<FileFilter> filters{FileFilter::Programs, FileFilter::Any};  // the first is shown
+    // The first is shown.
+    std::vector<FileFilter> filters{FileFilter::Programs, FileFilter::Applications,
+                                    FileFilter::Any};
     std::string fileName;  // the last file chosen, offered again next time
 };
 

@@ -15,6 +15,17 @@ using platform::Font;
 const Font kBold825{"MS Sans Serif", 8.25, true};
 const Font kBold975{"MS Sans Serif", 9.75, true};
 
+// The length of UTF-8 `text` in UTF-16 units: one per character, two for those beyond U+FFFF.
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++length;  // a character's first byte
+        if (byte >= 0xF0) ++length;           // the lead of a four-byte form
+    }
+    return length;
+}
+
 }  // namespace
 
 platform::WindowSpec Setting::layout() {
@@ -25,6 +36,7 @@ platform::WindowSpec Setting::layout() {
     layout.clientHeight = 3315;
     layout.controlBox = false;
     layout.centred = true;
+    layout.takesDroppedFiles = true;
     layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
@@ -75,6 +87,7 @@ Setting::Setting(Services services, HandlerGuard& guard, EditedEntries entries)
     window_.on(Command4, [this] { Command4_Click(); });
     window_.on(Command5, [this] { Command5_Click(); });
     window_.on(Command1, [this] { Command1_Click(); });
+    window_.onDrop([this](const std::string& file) { takeProgram(file); });
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
 }
@@ -138,6 +151,11 @@ void Setting::Command2_Click() {
             toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
+        if (utf16Length(name) > kLongestName) {
+            // Saved, the registry would refuse it, and with it the rest of the save.
+            toolkit_.messageBox(kNameTooLong, "", platform::MessageStyle::Critical, window_.get());
+            return;
+        }
         if (table.sameName(name, kListKey)) {
             // Saved, its path would overwrite the list itself.
             toolkit_.messageBox(kListRefused, "", platform::MessageStyle::Critical, window_.get());
@@ -190,10 +208,16 @@ void Setting::Command4_Click() {
 }
 
 void Setting::Command5_Click() {
-    if (toolkit_.openFile(cd1_)) {
-        // As a command line that starts exactly the chosen file, blanks and all.
-        window_->setText(Text1, starter_.commandLineFor(cd1_.fileName));
-    }
+    if (toolkit_.openFile(cd1_)) takeProgram(cd1_.fileName);
+}
+
+void Setting::takeProgram(const std::string& file) {
+    // A command line that starts exactly the chosen program, blanks and all, or what an
+    // installed application's description starts. Nothing is added before "Add".
+    const auto chosen = starter_.programFor(file);
+    window_->setText(Text1, chosen.commandLine);
+    if (window_->text(Text2).empty() && !chosen.name.empty()) window_->setText(Text2, chosen.name);
+    cd1_.fileName = file;  // Browse offers it again
 }
 
 void Setting::Command1_Click() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ public:
     static constexpr const char* kListRefused =
         "A name cannot be \"list\", in any case: the settings keep the list of entries under it. "
         "Type another name";
+    // The longest name the stores keep, in UTF-16 units: the registry's limit on a value name.
+    static constexpr std::size_t kLongestName = 16383;
+    static constexpr const char* kNameTooLong =
+        "A name can be at most 16383 characters long. Type a shorter name";
     static constexpr const char* kMenuFull =
         "The menu holds 53 entries. Delete one before you add another";
     static constexpr const char* kNotSaved =
@@ -72,6 +77,9 @@ public:
     void Command4_Click();  // "Delete"
     void Command5_Click();  // "Browse"
     void Command1_Click();  // "Close"
+    // A program chosen in Browse or dropped on the window: its command line goes to the path
+    // box, and an installed application's name to the name box when that is empty.
+    void takeProgram(const std::string& file);
 
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }

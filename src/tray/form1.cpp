@@ -36,6 +36,13 @@ void Form1::Form_Load() {
     });
     services_.tray.add(record_);
     getentries();
+    // Said once, at start: what the store could not read is left out of the menu. The box runs
+    // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
+    if (const auto report = services_.store.readReport(); !report.empty()) {
+        guard_.run(nullptr, [this, &report] {
+            services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical, nullptr);
+        });
+    }
 }
 
 void Form1::getentries() {

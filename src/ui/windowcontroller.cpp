@@ -32,6 +32,8 @@ int actionFor(const platform::WindowSpec& layout, const platform::NativeWindow& 
             return pressable(layout.cancelButton);
         case Kind::CloseRequested:
             return layout.controlBox ? pressable(layout.cancelButton) : -1;
+        case Kind::FileDropped:
+            break;
     }
     return -1;
 }
@@ -49,6 +51,10 @@ void WindowController::on(int control, std::function<void()> action) {
     actions_.at(static_cast<std::size_t>(control)) = std::move(action);
 }
 
+void WindowController::onDrop(std::function<void(const std::string& file)> action) {
+    drop_ = std::move(action);
+}
+
 void WindowController::make() {
     if (window_) return;
     window_ = toolkit_.createWindow(layout_,
@@ -58,6 +64,10 @@ void WindowController::make() {
 void WindowController::handle(const platform::WindowEvent& event) {
     guard_.run(window_.get(), [this, &event] {
         if (!window_) return;
+        if (event.kind == Kind::FileDropped) {
+            if (layout_.takesDroppedFiles && drop_) drop_(event.file);
+            return;
+        }
         const int control = actionFor(layout_, *window_, event);
         if (control < 0 || static_cast<std::size_t>(control) >= actions_.size()) return;
         // Copied: the action may unbind or replace itself.

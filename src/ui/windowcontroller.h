@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/toolkit.h"
@@ -33,6 +34,8 @@ public:
 
     // Runs `action` when `control` is clicked, its row chosen, or a key presses it.
     void on(int control, std::function<void()> action);
+    // Runs `action` with the file dropped on the window, where its layout takes them.
+    void onDrop(std::function<void(const std::string& file)> action);
 
     // Makes the native window, hidden, unless it is made already.
     void make();
@@ -48,6 +51,7 @@ private:
     HandlerGuard& guard_;
     platform::WindowSpec layout_;
     std::vector<std::function<void()>> actions_;
+    std::function<void(const std::string&)> drop_;
     std::unique_ptr<platform::NativeWindow> window_;
 };
 

@@ -162,12 +162,13 @@ settings=$(settings)
 sleep 0.3
 import -window root "$out/settings-window.png"
 keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
-keys Tab Tab  # Add, then the name box
-xdotool type --delay 20 "Aardvark tool"
-keys Tab Tab Return  # the path box, then Browse
+# The program comes from an installed application's desktop entry, which names it too.
+printf '[Desktop Entry]\nType=Application\nName=Aardvark tool\nExec=%s %%U\n' "$windowprogram" \
+    >"$out/aardvark.desktop"
+keys Tab Tab Tab Tab Return  # Add, the name box, the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
 sleep 0.5
-xdotool type --delay 10 "$windowprogram"
+xdotool type --delay 10 "$out/aardvark.desktop"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
 keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
@@ -180,7 +181,7 @@ grep -qxF "list=Aardvark tool,Missing,Notes,Record & args,Window" \
     "$out/config/orvanto/settings.ini" || fail "the saved list: $(grep '^list=' "$out/config/orvanto/settings.ini")"
 grep -qxF "Aardvark tool=$windowprogram" "$out/config/orvanto/settings.ini" ||
     fail "the new entry's path is not stored"
-step "Settings added an entry through Browse and saved the list in alphabetical order"
+step "Settings added an installed application through Browse and saved the list in alphabetical order"
 
 rm -f "$record"
 open_menu

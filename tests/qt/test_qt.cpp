@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,11 +18,13 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 #include <cmath>
 #include <memory>
@@ -267,6 +271,31 @@ TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     EXPECT_EQ(events, std::vector<int>{-1});
 }
 
+TEST_F(QtWindowTest, AFileDroppedAnywhereOnTheWindowReachesItAsOneFile) {
+    window.show();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/editor.desktop")),
+                   QUrl::fromLocalFile(QStringLiteral("/usr/bin/other"))});
+    QWidget* nameBox = window.control(Setting::Text2);
+    EXPECT_FALSE(nameBox->acceptDrops()) << "a box does not take the file as text";
+    ASSERT_TRUE(window.widget()->acceptDrops());
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &drop);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::FileDropped);
+    EXPECT_EQ(reported.back().file, "/usr/share/applications/editor.desktop");
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "only files";
+}
+
 TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     test::TempFolder folder;
     const auto program = folder / "tool";
@@ -278,7 +307,8 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
 
     const auto cancel = whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Programs (*)", "Applications (*.desktop)", "All files (*)"}));
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
@@ -304,8 +334,15 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_EQ(request.fileName, program.string());
 }
 
-TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything) {
+TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesApplicationsOpenTheirFolder) {
     test::TempFolder folder;
+    test::TempFolder data;  // where the installed applications' desktop entries are
+    std::filesystem::create_directory(data / "applications");
+    test::writeFile(data / "applications" / "editor.desktop", "[Desktop Entry]\nExec=editor\n");
+    test::writeFile(data / "applications" / "readme.txt", "not an application");
+    const bool dataDirsSet = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(data.path().string()));
     test::writeFile(folder / "tool", "#!/bin/sh\n");
     std::filesystem::permissions(folder / "tool", std::filesystem::perms::owner_all);
     test::writeFile(folder / "notes.txt", "a document");
@@ -317,6 +354,7 @@ TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything)
 
     std::set<std::string> programs;
     std::set<std::string> everything;
+    std::set<std::string> applications;
     const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
@@ -337,13 +375,18 @@ TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything)
             return shown;
         };
         programs = names(2);
-        QTest::keyClick(types, Qt::Key_Down);  // the user picks "All files"
+        QTest::keyClick(types, Qt::Key_End);  // the user picks "All files"
         everything = names(3);
+        QTest::keyClick(types, Qt::Key_Up);  // and then "Applications"
+        applications = names(1);
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
+    if (dataDirsSet) qputenv("XDG_DATA_DIRS", dataDirs);
+    if (!dataDirsSet) qunsetenv("XDG_DATA_DIRS");
     EXPECT_EQ(programs, (std::set<std::string>{"sub", "tool"}));
     EXPECT_EQ(everything, (std::set<std::string>{"notes.txt", "sub", "tool"}));
+    EXPECT_EQ(applications, (std::set<std::string>{"editor.desktop"}));
 }
 
 TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidOut) {

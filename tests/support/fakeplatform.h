@@ -162,8 +162,12 @@ public:
         }
         return 1;
     }
-    std::string commandLineFor(const std::string& path) const override {
-        return path.find(' ') == std::string::npos ? path : "<" + path + ">";
+    platform::ChosenProgram programFor(const std::string& path) const override {
+        if (const auto it = applications.find(path); it != applications.end()) {
+            if (it->second.commandLine.empty()) throw platform::StartError("names no program");
+            return it->second;
+        }
+        return {path.find(' ') == std::string::npos ? path : "<" + path + ">", {}};
     }
 
     struct Start {
@@ -172,6 +176,9 @@ public:
     };
     std::vector<Start> started;
     bool fails = false;
+    // Files that describe installed applications, and what they start; an empty command line
+    // stands for a description that cannot be read.
+    std::map<std::string, platform::ChosenProgram> applications;
 };
 
 // A machine without a registry or files, for tests that need neither.

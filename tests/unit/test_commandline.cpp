@@ -107,5 +107,37 @@ TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
     }
 }
 
+// A bare name is only ever found in absolute folders of PATH: an empty entry, ".", a relative
+// entry or an empty PATH would find it in the working folder.
+TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
+    for (const char* name : {"evil", "bin/evil"}) {
+        std::filesystem::create_directories((folder / name).parent_path());
+        test::writeFile(folder / name, "#!/bin/sh\nexit 0\n");
+        ::chmod((folder / name).c_str(), 0755);
+    }
+    const std::string savedPath = std::getenv("PATH");
+    const auto savedFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::string paths[] = {
+        "/nonexistent::/also-nonexistent",
+        ":/nonexistent",
+        "/nonexistent:",
+        ".",
+        "./bin",
+        "bin",
+        "",
+        ":",
+    };
+    for (const auto& path : paths) {
+        ::setenv("PATH", path.c_str(), 1);
+        EXPECT_THROW(resolveCommandLine("evil"), platform::StartError) << "PATH=" << path;
+    }
+    ::setenv("PATH", ("/nonexistent::" + (folder / "bin").string()).c_str(), 1);
+    EXPECT_EQ(resolveCommandLine("evil"), Words{(folder / "bin/evil").string()})
+        << "the absolute entries still count";
+    std::filesystem::current_path(savedFolder);
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 }  // namespace
 }  // namespace orvanto::posix

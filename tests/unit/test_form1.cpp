@@ -37,6 +37,18 @@ TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
     EXPECT_TRUE(toolkit.popups.empty()) << "nothing shows until the icon is clicked";
 }
 
+TEST_F(Form1Test, StartUpSaysOnceWhatTheStoreCouldNotRead) {
+    store({{"Calc", "/usr/bin/calc"}});
+    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    form.Form_Load();
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes.front().text, settings.report);
+    EXPECT_EQ(toolkit.boxes.front().style, MessageStyle::Critical);
+    EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"}) << "what it read still counts";
+    form.getentries();
+    EXPECT_EQ(toolkit.boxes.size(), 1u) << "a rebuild says nothing more";
+}
+
 TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
     struct Case {
         std::size_t stored;

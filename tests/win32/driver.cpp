@@ -68,13 +68,23 @@ void screenshot(const std::string& name) {
     if (!waitFor([&] { return !fs::exists(request); }, 10000)) fail("no screenshot " + name);
 }
 
-void storeValue(const std::wstring& name, const std::wstring& value) {
+void storeValue(const std::wstring& name, const std::wstring& value, DWORD type = REG_SZ) {
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                     nullptr);
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+// A value's type and text as stored, variables unexpanded.
+std::pair<DWORD, std::wstring> storedValue(const std::wstring& name) {
+    wchar_t data[2048] = {};
+    DWORD bytes = sizeof data;
+    DWORD type = REG_NONE;
+    RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
+                 data, &bytes);
+    return {type, data};
 }
 
 // Whether the shell holds an icon for Form1 with id 1: modifying nothing succeeds only then.
@@ -350,6 +360,11 @@ void settingsWindow(const std::wstring& helper) {
         fail("the store's list is not in alphabetical order: " + utf8(storedList()));
     }
     step("Add and Close save the list in alphabetical order");
+    if (storedValue(L"Record & args") !=
+        std::pair<DWORD, std::wstring>(REG_EXPAND_SZ, L"\"%ORVANTO_HELPER%\" one \"two three\"")) {
+        fail("Close wrote over a REG_EXPAND_SZ value it did not change");
+    }
+    step("a REG_EXPAND_SZ entry starts expanded and Close leaves it as it was");
 }
 
 // A second copy hands over to the running one, which shows its settings window; there a refused
@@ -526,7 +541,10 @@ int wmain(int argc, wchar_t* argv[]) {
 
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Orvanto");
     const std::wstring unicodeName = L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442";
-    storeValue(L"Record & args", L"\"" + helper + L"\" one \"two three\"");
+    // As an installer writes a path: a REG_EXPAND_SZ value with a variable in it.
+    SetEnvironmentVariableW(L"ORVANTO_HELPER", helper.c_str());
+    const std::wstring expandable = L"\"%ORVANTO_HELPER%\" one \"two three\"";
+    storeValue(L"Record & args", expandable, REG_EXPAND_SZ);
     storeValue(L"Missing", L"C:\\no\\such\\program.exe");
     storeValue(L"Notes", document.wstring());
     storeValue(unicodeName, L"\"" + helper + L"\" unicode");

@@ -25,7 +25,10 @@ class PosixStarter : public platform::ProgramStarter {
 public:
     // The show state is the window system's business; see the toolkit's starter.
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
-    std::string commandLineFor(const std::string& path) const override;
+    platform::ChosenProgram programFor(const std::string& path) const override;
+
+    // A command line that starts exactly the program file at `path`.
+    std::string commandLineFor(const std::string& path) const;
 };
 
 }  // namespace orvanto::posix

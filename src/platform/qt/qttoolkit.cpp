@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <algorithm>
 
 #include "platform/qt/qtwindow.h"
 
@@ -48,6 +50,18 @@ protected:
 private:
     bool active_ = true;
 };
+
+// The first folder of installed applications' desktop entries that exists: the system's, where
+// the package manager puts them, before the user's own.
+QString applicationsFolder() {
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    std::rotate(folders.begin(), folders.begin() + std::min<qsizetype>(1, folders.size()),
+                folders.end());
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -109,16 +123,31 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     dialog.setProxyModel(programsOnly);
     dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     const QString programs = QStringLiteral("Programs (*)");
+    const QString applications = QStringLiteral("Applications (*.desktop)");
     QStringList names;
     for (const auto filter : request.filters) {
-        names << (filter == platform::FileFilter::Programs ? programs
-                                                           : QStringLiteral("All files (*)"));
+        switch (filter) {
+            case platform::FileFilter::Programs:
+                names << programs;
+                break;
+            case platform::FileFilter::Applications:
+                names << applications;
+                break;
+            case platform::FileFilter::Any:
+                names << QStringLiteral("All files (*)");
+                break;
+        }
     }
     dialog.setNameFilters(names);
     programsOnly->setActive(!names.isEmpty() && names.front() == programs);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [programsOnly, programs](const QString& chosen) {
+                     [&dialog, programsOnly, programs, applications](const QString& chosen) {
                          programsOnly->setActive(chosen == programs);
+                         // The installed applications are described where desktops look.
+                         if (chosen == applications) {
+                             const QString folder = applicationsFolder();
+                             if (!folder.isEmpty()) dialog.setDirectory(folder);
+                         }
                      });
     if (!request.fileName.empty()) {
         const QFileInfo last(QString::fromStdString(request.fileName));

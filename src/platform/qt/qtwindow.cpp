@@ -4,6 +4,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -11,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/lookalikefaces.h"
@@ -24,8 +28,18 @@ namespace {
 using platform::ControlKind;
 using enum platform::WindowEvent::Kind;
 
+// The first local file that a drag carries, or empty.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr) return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return {};
+}
+
 // Reports the window's Enter and Esc keys, which no control took for itself, and refuses the
-// window manager's close, reporting it: the windows decide what each means.
+// window manager's close, reporting it, and a file dropped on a window that takes them: the
+// windows decide what each means.
 class WindowKeys final : public QObject {
 public:
     WindowKeys(QtWindow& window, QWidget* widget) : QObject(widget), window_(window) {}
@@ -36,6 +50,20 @@ protected:
         if (event->type() == QEvent::Close) {
             event->ignore();
             window_.report(Kind::CloseRequested, -1);
+            return true;
+        }
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (!droppedFile(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = droppedFile(drop->mimeData());
+            if (!file.isEmpty()) {
+                drop->acceptProposedAction();
+                window_.report(Kind::FileDropped, -1, file.toStdString());
+            }
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
@@ -168,6 +196,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
             }
             case ControlKind::TextBox:
                 widget = new QLineEdit(text, parent);
+                // A file dropped on a box goes to the window, not into the box as text.
+                widget->setAcceptDrops(!layout.takesDroppedFiles);
                 break;
             case ControlKind::Frame:
                 widget = new QGroupBox(text, parent);
@@ -211,6 +241,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
         controls_[i] = widget;
     }
     window_->installEventFilter(new WindowKeys(*this, window_.get()));
+    window_->setAcceptDrops(layout.takesDroppedFiles);
     // Tab order as laid out.
     std::vector<const platform::ControlSpec*> tabs;
     for (const auto& c : layout.controls) tabs.push_back(&c);
@@ -230,8 +261,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
 
 QtWindow::~QtWindow() = default;
 
-void QtWindow::report(platform::WindowEvent::Kind kind, int control) {
-    if (onEvent_) onEvent_({kind, control});
+void QtWindow::report(platform::WindowEvent::Kind kind, int control, std::string file) {
+    if (onEvent_) onEvent_({kind, control, std::move(file)});
 }
 
 int QtWindow::indexOf(const QWidget* widget) const {

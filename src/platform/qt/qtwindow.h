@@ -37,7 +37,7 @@ public:
     int indexOf(const QWidget* widget) const;
 
     // Hands what the user did to the windows.
-    void report(platform::WindowEvent::Kind kind, int control);
+    void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
 private:
     QListWidget* list(int control) const;

@@ -2,6 +2,7 @@
 #include "platform/win32/wintoolkit.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <vector>
@@ -57,16 +58,28 @@ std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
+    using namespace std::string_view_literals;
     // Filters are pairs of NUL-terminated texts, a name and its patterns, ended by one more NUL.
     std::wstring filter;
     for (const auto kind : dialog.filters) {
-        const bool programs = kind == platform::FileFilter::Programs;
-        filter += programs ? L"Programs (*.exe)" : L"All files (*.*)";
-        filter += L'\0';
-        filter += programs ? L"*.exe" : L"*.*";
-        filter += L'\0';
+        switch (kind) {
+            case platform::FileFilter::Programs:
+                filter += L"Programs (*.exe)\0*.exe\0"sv;
+                break;
+            case platform::FileFilter::Applications:
+                filter += L"Shortcuts (*.lnk)\0*.lnk\0"sv;
+                break;
+            case platform::FileFilter::Any:
+                filter += L"All files (*.*)\0*.*\0"sv;
+                break;
+        }
     }
     filter += L'\0';
+    // Nothing chosen yet: start where the installed applications' shortcuts are.
+    wchar_t startMenu[MAX_PATH] = {};
+    const bool fromStartMenu =
+        dialog.fileName.empty() && SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr,
+                                                              SHGFP_TYPE_CURRENT, startMenu));
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);
     std::copy(last.begin(),
@@ -84,8 +97,11 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = title.c_str();
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    request.Flags =
-        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    request.lpstrInitialDir = fromStartMenu ? startMenu : nullptr;
+    // A chosen shortcut comes back as itself: the starter reads its target and arguments, which
+    // the dialog's own dereferencing would drop.
+    request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                    OFN_NOCHANGEDIR | OFN_NODEREFERENCELINKS;
     if (!GetOpenFileNameW(&request)) {
         return false;
     }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/winwindow.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 #include "platform/win32/scopedwin.h"
@@ -48,7 +50,8 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHa
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(kClassName, widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+    create(kClassName, widen(layout.caption).c_str(), style,
+           WS_EX_DLGMODALFRAME | (layout.takesDroppedFiles ? WS_EX_ACCEPTFILES : 0), nullptr,
            layout.showInTaskbar ? nullptr : owner);
     dpi_ = dpiOf(hwnd());
     if (layout.face) faceBrush_ = ScopedBrush(CreateSolidBrush(colorRef(*layout.face)));
@@ -186,8 +189,8 @@ WinWindow::~WinWindow() {
     // The fonts and brushes go after the controls that drew with them.
 }
 
-void WinWindow::report(platform::WindowEvent::Kind kind, int control) {
-    if (onEvent_) onEvent_({kind, control});
+void WinWindow::report(platform::WindowEvent::Kind kind, int control, std::string file) {
+    if (onEvent_) onEvent_({kind, control, std::move(file)});
 }
 
 int WinWindow::indexOf(HWND control) const {
@@ -260,6 +263,14 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             report(code == BN_CLICKED ? Kind::Clicked : Kind::RowChosen, index);
             return 0;
         }
+    }
+    if (message == WM_DROPFILES) {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        std::wstring file(static_cast<std::size_t>(DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+        file.resize(DragQueryFileW(drop, 0, file.data(), static_cast<UINT>(file.size())));
+        DragFinish(drop);
+        if (!file.empty()) report(Kind::FileDropped, -1, narrow(file));
+        return 0;
     }
     if (message == WM_CLOSE) {
         report(Kind::CloseRequested, -1);

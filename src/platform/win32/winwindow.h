@@ -44,7 +44,7 @@ private:
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
-    void report(platform::WindowEvent::Kind kind, int control);
+    void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
     platform::WindowSpec layout_;
     platform::WindowEventHandler onEvent_;
