@@ -2,6 +2,7 @@
 #include "about/frmabout.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +20,9 @@ constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kDarkRed = 0xC00000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+// The light face the dark red, blue and black texts are read on, whatever the theme: Windows'
+// own button face.
+constexpr std::uint32_t kFace = 0xF0F0F0;
 
 constexpr const char* kDescription =
     "This application is useful for those people, who have to open some programs frequently , "
@@ -41,9 +45,11 @@ platform::WindowSpec FrmAbout::layout() {
     layout.showInTaskbar = false;
     layout.defaultButton = cmdOK;
     layout.cancelButton = cmdOK;
+    layout.face = kFace;
+    layout.faceText = kBlack;
     layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
-                       std::string text, Font font, std::uint32_t colour,
+                       std::string text, Font font, std::optional<std::uint32_t> colour,
                        Align align = Align::Left) {
         // The labels and the line come after the two buttons in the tab order.
         auto& c = platform::declare(layout, id, name, kind, rect, std::move(text), std::move(font),
@@ -57,19 +63,19 @@ platform::WindowSpec FrmAbout::layout() {
             std::string(product::kTitle) + "  - By " + product::kMaker, {"Comic Sans MS", 12, true},
             kDarkRed, Align::Centre);
     control(lblVersion, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225},
-            std::string("Version ") + product::kVersion, bold825, kBlack);
+            std::string("Version ") + product::kVersion, bold825, std::nullopt);
     control(lblDescription, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
             kDescription, {}, kBlack);
     control(Line1_0, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)
         ->lineWidth = 2;
     control(lblDisclaimer, "lblDisclaimer", ControlKind::Label, {255, 2505, 4110, 465}, kDisclaimer,
             {}, kBlack);
-    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, kBlack)
+    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, std::nullopt)
         ->tabIndex = 0;
     control(Label1, "Label1", ControlKind::Label, {240, 3120, 4215, 255},
             std::string("Contact me at ") + product::kContactEmail, bold825, kBlue, Align::Centre);
     control(cmdSysInfo, "cmdSysInfo", ControlKind::Button, {4620, 3195, 1245, 345},
-            "&System Info...", {}, kBlack)
+            "&System Info...", {}, std::nullopt)
         ->tabIndex = 1;
     control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, product::kWebAddress,
             bold825, kBlue, Align::Centre);

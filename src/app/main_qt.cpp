@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The Linux program: the tray launcher on Qt Widgets. It takes no arguments of its own.
 #include <QApplication>
-#include <QIcon>
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
+#include "platform/qt/qticon.h"
 #include "platform/qt/qtsingleinstance.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
+    QApplication::setWindowIcon(orvanto::qt::appIcon());
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);

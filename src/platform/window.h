@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,9 @@ struct Font {
 
 struct ControlSpec {
     std::string name;  // for tests and accessibility, e.g. "Command2"
+    // What a screen reader calls it where neither its text nor a label says: "Entries"; empty
+    // for the control's own text.
+    std::string accessibleName;
     ControlKind kind = ControlKind::Label;
     Rect rect;         // relative to the parent frame, if any, else to the client area
     std::string text;  // caption, initial text, or label text
@@ -41,9 +45,11 @@ struct ControlSpec {
     int parent = -1;   // index of the frame this control sits in, or -1
     int tabIndex = 0;  // its place in the tab order
     Align align = Align::Left;
-    bool autoSize = false;            // a label sized to its text
-    std::uint32_t colour = 0x000000;  // text or line colour, 0xRRGGBB
-    int lineWidth = 1;                // a line's thickness in pixels; it runs along rect's width
+    bool autoSize = false;  // a label sized to its text
+    // Text or line colour, 0xRRGGBB; none: the theme's text colour (or the face text colour of a
+    // window that paints its own face).
+    std::optional<std::uint32_t> colour;
+    int lineWidth = 1;  // a line's thickness in pixels; it runs along rect's width
 };
 
 struct WindowSpec {
@@ -56,9 +62,26 @@ struct WindowSpec {
     bool showInTaskbar = true;
     int defaultButton = -1;  // pressed by Enter unless another button has the focus
     int cancelButton = -1;   // pressed by Esc
+    // A face colour of the window's own, 0xRRGGBB, painted behind its controls whatever the
+    // theme, where the layout fixes colours that need a light face to be read; the labels that
+    // fix none then use `faceText`. None: the theme's face and text colours.
+    std::optional<std::uint32_t> face;
+    std::uint32_t faceText = 0x000000;
     bool takesDroppedFiles = false;
     std::vector<ControlSpec> controls;
 };
+
+// The colours a label or a frame's caption is drawn in, 0xRRGGBB, where the theme draws text in
+// `themeText` on `themeFace`.
+struct TextColours {
+    std::uint32_t text = 0;
+    std::uint32_t background = 0;
+};
+inline TextColours textColours(const WindowSpec& window, const ControlSpec& control,
+                               std::uint32_t themeText, std::uint32_t themeFace) {
+    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
+    return {control.colour.value_or(themeText), themeFace};
+}
 
 // The font control `c` of `layout` is drawn in.
 inline const Font& fontOf(const WindowSpec& layout, const ControlSpec& c) {

@@ -43,14 +43,21 @@ platform::WindowSpec Setting::layout() {
         return platform::declare(layout, id, name, kind, rect, text, std::move(font), tabIndex);
     };
     control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
-    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1);
+    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1)
+        .accessibleName = "Entries";
     control(Command2, "Command2", ControlKind::Button, {4440, 120, 1215, 375}, "Add", kBold825, 2);
     control(Command3, "Command3", ControlKind::Button, {4320, 1320, 1695, 375}, "Apply Changes",
             kBold825, 3);
     control(Command4, "Command4", ControlKind::Button, {4440, 720, 1215, 375}, "Delete", kBold825,
             4);
-    control(Text2, "Text2", ControlKind::TextBox, {960, 360, 4575, 285}, "", {}, 5).parent = Frame1;
-    control(Text1, "Text1", ControlKind::TextBox, {960, 840, 4575, 285}, "", {}, 6).parent = Frame1;
+    // The boxes are called what their labels say.
+    for (auto [id, name, rect, tab, called] :
+         {std::tuple{Text2, "Text2", platform::Rect{960, 360, 4575, 285}, 5, "Name"},
+          std::tuple{Text1, "Text1", platform::Rect{960, 840, 4575, 285}, 6, "Path"}}) {
+        auto& box = control(id, name, ControlKind::TextBox, rect, "", {}, tab);
+        box.parent = Frame1;
+        box.accessibleName = called;
+    }
     control(Command5, "Command5", ControlKind::Button, {5760, 840, 1215, 375}, "Browse", kBold825,
             7)
         .parent = Frame1;

@@ -50,6 +50,10 @@ public:
     // A tray notification, its code carried in `x` (the window measures in pixels).
     void Form_MouseMove(double x);
 
+    // Item `item` of `menupop` chosen, in the popup or in the menu a tray host shows itself.
+    // An index that names no item, or a hidden one, does nothing.
+    void menupop_Click(int item);
+
     // Starts the entry that slot `index` shows, or says that it cannot.
     void item1_Click(std::size_t index);
 

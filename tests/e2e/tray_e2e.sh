@@ -4,13 +4,17 @@
 # driven with xdotool: the menu opens on the right-button release only, an entry starts with its
 # arguments and minimized, a missing program and a document show the error box, and "Exit"
 # removes the icon and ends the process. It starts before the tray host and docks once one
-# runs. Screenshots are kept in the artefacts folder.
+# runs. Screenshots are kept in the artefacts folder. BUS is "session" for a private D-Bus
+# session bus on which no StatusNotifierItem host runs, as on a desktop whose panel has only an
+# XEmbed tray, or "none" for a desktop without a session bus.
 #
-# usage: tray_e2e.sh ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
+# usage: tray_e2e.sh BUS ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
 
-orvanto=$1 recordargs=$2 windowprogram=$3 out=$4
-rm -rf "$out" && mkdir -p "$out/config/orvanto"
+bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4 out=$5
+rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
+chmod 700 "$out/runtime"
+export XDG_RUNTIME_DIR=$out/runtime
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -40,10 +44,12 @@ printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\M
     "$windowprogram" > "$out/xdg/Orvanto/machine.reg"
 
 record=$out/record
-export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg DBUS_SESSION_BUS_ADDRESS=disabled:
-export ORVANTO_RECORD=$record
-export XDG_RUNTIME_DIR=$out/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg ORVANTO_RECORD=$record
+case $bus in
+    session) start_session_bus || fail "no session bus" ;;
+    none) export DBUS_SESSION_BUS_ADDRESS=disabled: ;;
+    *) fail "BUS is session or none, not $bus" ;;
+esac
 cd "$out"
 "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
 

@@ -2,10 +2,12 @@
 // The Qt backend's real widgets, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -17,17 +19,20 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <cmath>
 #include <memory>
 
 #include <set>
 
 #include "about/frmabout.h"
+#include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
@@ -418,6 +423,191 @@ TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidO
     QWidget* line = about.control(FrmAbout::Line1_0);
     EXPECT_EQ(line->palette().color(QPalette::Window), QColor(255, 255, 255));
     EXPECT_EQ(line->height(), 2);
+}
+
+// The palette of a dark theme, as a desktop's platform theme hands it to Qt.
+QPalette darkPalette() {
+    QPalette dark;
+    const QColor face(0x35, 0x35, 0x35), base(0x23, 0x23, 0x23), text(0xEE, 0xEE, 0xEE);
+    dark.setColor(QPalette::Window, face);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is painted behind `widget`: the face of the nearest widget that fills its background.
+QColor backgroundOf(QWidget* widget) {
+    for (QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        if (at->autoFillBackground() || at->isWindow())
+            return at->palette().color(QPalette::Window);
+    }
+    return widget->palette().color(QPalette::Window);
+}
+
+// The window drawn as it shows, at `scale` device pixels a pixel, into the folder that
+// ORVANTO_ARTEFACTS names, to be looked at.
+void keepPicture(QWidget* window, const QString& name, qreal scale) {
+    const QString folder = qEnvironmentVariable("ORVANTO_ARTEFACTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QImage picture(window->size() * scale, QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::magenta);
+    QPainter painter(&picture);
+    window->render(&painter);
+    painter.end();
+    EXPECT_TRUE(picture.save(QStringLiteral("%1/%2.png").arg(folder, name)));
+}
+
+TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
+    const QPalette light = QApplication::palette();
+    struct Window {
+        const char* name;
+        platform::WindowSpec layout;
+        std::vector<int> fixedColours;  // labels whose colour the layout gives
+    };
+    const std::vector<Window> windows{
+        {"settings", Setting::layout(), {}},
+        {"about",
+         FrmAbout::layout(),
+         {FrmAbout::lblTitle, FrmAbout::lblDescription, FrmAbout::lblDisclaimer, FrmAbout::Label1,
+          FrmAbout::Label2}}};
+    for (const auto& [theme, palette] : {std::pair{"light", light}, {"dark", darkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const auto& w : windows) {
+            QtWindow window(w.layout, [](const platform::WindowEvent&) {});
+            window.show();
+            int texts = 0;
+            for (int i = 0; i < static_cast<int>(w.layout.controls.size()); ++i) {
+                QWidget* control = window.control(i);
+                const auto& spec = w.layout.controls[static_cast<std::size_t>(i)];
+                if (spec.kind != platform::ControlKind::Label &&
+                    spec.kind != platform::ControlKind::Frame) {
+                    continue;
+                }
+                ++texts;
+                const QColor text = control->palette().color(QPalette::WindowText);
+                EXPECT_GE(contrast(text, backgroundOf(control)), 4.5)
+                    << theme << " " << w.name << " " << spec.name << ": " << qPrintable(text.name())
+                    << " on " << qPrintable(backgroundOf(control).name());
+                const bool fixed = std::count(w.fixedColours.begin(), w.fixedColours.end(), i) > 0;
+                if (fixed) {
+                    EXPECT_EQ(text.rgb() & 0xFFFFFF, *spec.colour) << spec.name;
+                } else if (!w.layout.face) {
+                    EXPECT_EQ(text, palette.color(QPalette::WindowText))
+                        << theme << " " << spec.name << " follows the theme";
+                }
+            }
+            EXPECT_GT(texts, 2) << w.name;
+            if (w.layout.face) {
+                EXPECT_EQ(window.widget()->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+                          *w.layout.face)
+                    << "its own face, whatever the theme";
+            }
+            for (qreal scale : {1.0, 2.0}) {
+                keepPicture(window.widget(),
+                            QStringLiteral("%1-%2-%3x").arg(w.name, theme).arg(scale), scale);
+            }
+        }
+    }
+    QApplication::setPalette(light);
+}
+
+TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
+    QtWindow settings(Setting::layout(), [](const platform::WindowEvent&) {});
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    settings.show();
+    about.show();
+    auto name = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(name(settings.widget()), "Orvanto Settings");
+    EXPECT_EQ(name(about.widget()), "About Orvanto");
+    for (QtWindow* window : {&settings, &about}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->widget())->role(),
+                  QAccessible::Dialog);
+    }
+    const std::vector<std::pair<QWidget*, QString>> named{
+        {settings.control(Setting::List1), "Entries"},
+        {settings.control(Setting::Text2), "Name"},
+        {settings.control(Setting::Text1), "Path"},
+        {settings.control(Setting::Command2), "Add"},
+        {settings.control(Setting::Command3), "Apply Changes"},
+        {settings.control(Setting::Command4), "Delete"},
+        {settings.control(Setting::Command5), "Browse"},
+        {settings.control(Setting::Command1), "Close"},
+        {about.control(FrmAbout::cmdOK), "OK"},
+        {about.control(FrmAbout::cmdSysInfo), "System Info..."},
+    };
+    for (const auto& [widget, expected] : named) {
+        EXPECT_EQ(name(widget), expected) << qPrintable(widget->objectName());
+    }
+    // Every control that takes the focus has a name.
+    for (QtWindow* window : {&settings, &about}) {
+        for (QWidget* child : window->widget()->findChildren<QWidget*>()) {
+            if (child->focusPolicy() != Qt::NoFocus && !child->objectName().isEmpty()) {
+                EXPECT_FALSE(name(child).trimmed().isEmpty()) << qPrintable(child->objectName());
+            }
+        }
+    }
+}
+
+TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    about.show();
+    QApplication::setActiveWindow(about.widget());
+    about.setFocus(FrmAbout::cmdOK);
+    auto* ok = qobject_cast<QPushButton*>(about.control(FrmAbout::cmdOK));
+    EXPECT_TRUE(ok->isDefault()) << "drawn as the default button";
+    EXPECT_TRUE(about.widget()->testAttribute(Qt::WA_KeyboardFocusChange))
+        << "the focus frame shows before any key is pressed";
+    EXPECT_FALSE(qobject_cast<QPushButton*>(about.control(FrmAbout::cmdSysInfo))->isDefault());
+}
+
+TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
+    const QIcon icon = appIcon();
+    QList<QSize> offered = icon.availableSizes();
+    for (int size : kAppIconSizes) {
+        EXPECT_TRUE(offered.contains(QSize(size, size))) << size;
+        // At 1x and at 2x, a rendering of its own at that many device pixels, not a scaled one.
+        for (qreal scale : {1.0, 2.0}) {
+            const QImage drawn = icon.pixmap(QSize(size, size), scale).toImage();
+            const int side = static_cast<int>(size * scale);
+            ASSERT_EQ(drawn.size(), QSize(side, side)) << size << " at " << scale;
+            EXPECT_EQ(drawn, renderAppIcon(side).convertToFormat(drawn.format()));
+            EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "a transparent corner at " << side;
+            EXPECT_EQ(qAlpha(drawn.pixel(side / 2, side / 2)), 255) << side;
+            // The design's three colours at every size: blue face, orange bar, white mark.
+            EXPECT_EQ(drawn.pixelColor(side / 2, side / 8).rgb() & 0xFFFFFF, 0x1F4E99u) << side;
+        }
+    }
+    // The icon theme's files, written at build time, are the same renderings.
+    for (int size : kAppIconSizes) {
+        const QImage file(QStringLiteral(ORVANTO_ICON_DIR "/%1x%1/apps/orvanto.png").arg(size));
+        ASSERT_EQ(file.size(), QSize(size, size)) << size;
+        EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                  renderAppIcon(size).convertToFormat(QImage::Format_ARGB32))
+            << size;
+    }
 }
 
 TEST(QtSettingsKeys, EnterAndEscReachTheWindowFromABoxAndFromAButton) {

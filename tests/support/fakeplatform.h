@@ -142,7 +142,11 @@ public:
         return true;
     }
     void setPointerMoveHandler(PointerMoveHandler h) override { handler = std::move(h); }
+    void setMenu(const std::vector<platform::MenuItem>& items) override { menus.push_back(items); }
+    void setMenuChoiceHandler(MenuChoiceHandler h) override { chosen = std::move(h); }
 
+    std::vector<std::vector<platform::MenuItem>> menus;  // every menu exported, last is current
+    MenuChoiceHandler chosen;
     std::vector<NotifyIconRecord> added;
     std::vector<NotifyIconRecord> removed;
     PointerMoveHandler handler;

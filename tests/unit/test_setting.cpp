@@ -398,7 +398,8 @@ TEST_F(SettingTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNothing) 
     window.click(S::Command2);
     settings.commitSucceeds = false;
     toolkit.whileBoxUp = [&] {
-        pick(Form1::kMenuExit);  // would unload the window whose handler waits on the box
+        pick(Form1::kMenuExit);         // would unload the window whose handler waits on the box
+        tray.chosen(Form1::kMenuExit);  // a host that draws the menu itself still offers it
         window.hide();
         form.secondCopyStarted();
     };

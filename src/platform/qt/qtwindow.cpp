@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtwindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -80,6 +81,19 @@ private:
     QtWindow& window_;
 };
 
+// Marks the windows made here, for screen readers.
+const char* const kLaidOutWindow = "orvantoWindow";
+
+// A screen reader announces our windows as dialogs, by their captions: Qt would take a plain
+// top-level widget for a mere area of another window.
+QAccessibleInterface* accessibleWindow(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->isWindow() || !widget->property(kLaidOutWindow).toBool()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, QAccessible::Dialog);
+}
+
 QColor colour(std::uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
@@ -117,6 +131,12 @@ Qt::Alignment alignment(platform::Align align) {
 
 QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent)
     : window_(std::make_unique<QWidget>()), onEvent_(std::move(onEvent)) {
+    static const bool factory = [] {
+        QAccessible::installFactory(accessibleWindow);
+        return true;
+    }();
+    (void)factory;
+    window_->setProperty(kLaidOutWindow, true);
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
@@ -127,6 +147,15 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
     window_->setWindowTitle(QString::fromStdString(layout.caption));
     auto pixels = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
     window_->setFixedSize(pixels(layout.clientWidth), pixels(layout.clientHeight));
+    if (layout.face) {
+        // Its own face behind everything, whatever the theme: the controls inherit it, and the
+        // labels that fix no colour take the face's text colour.
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::Window, colour(*layout.face));
+        palette.setColor(QPalette::WindowText, colour(layout.faceText));
+        window_->setPalette(palette);
+        window_->setAutoFillBackground(true);
+    }
 
     controls_.resize(layout.controls.size(), nullptr);
     // Frames first, so that the controls inside them have their parent.
@@ -159,6 +188,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
             case ControlKind::Button: {
                 auto* button = new QPushButton(text, parent);
                 button->setAutoDefault(false);  // no default button: Enter presses the focused one
+                button->setDefault(index == layout.defaultButton);  // drawn as the default
                 QObject::connect(button, &QPushButton::clicked, button,
                                  [this, index] { report(Clicked, index); });
                 widget = button;
@@ -177,16 +207,18 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
                 label->setAlignment(alignment(c.align) | Qt::AlignTop);
                 label->setTextFormat(Qt::PlainText);
                 label->setWordWrap(!c.autoSize);
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, colour(c.colour));
-                label->setPalette(palette);
+                if (c.colour) {  // else the theme's text colour, or the window face's
+                    QPalette palette = label->palette();
+                    palette.setColor(QPalette::WindowText, colour(*c.colour));
+                    label->setPalette(palette);
+                }
                 widget = label;
                 break;
             }
             case ControlKind::Line: {
                 auto* line = new QWidget(parent);
                 QPalette palette = line->palette();
-                palette.setColor(QPalette::Window, colour(c.colour));
+                palette.setColor(QPalette::Window, colour(c.colour.value_or(layout.faceText)));
                 line->setPalette(palette);
                 line->setAutoFillBackground(true);
                 widget = line;
@@ -194,6 +226,9 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
             }
         }
         widget->setObjectName(QString::fromStdString(c.name));
+        if (!c.accessibleName.empty()) {
+            widget->setAccessibleName(QString::fromStdString(c.accessibleName));
+        }
         widget->setFont(fontFor(platform::fontOf(layout, c)));
         widget->setGeometry(pixels(c.rect.left), pixels(c.rect.top), pixels(c.rect.width),
                             pixels(c.rect.height));
@@ -239,6 +274,9 @@ void QtWindow::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The focused control shows its focus from the start, not only once a key moved it (showing
+    // a window clears this).
+    window_->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void QtWindow::hide() {

@@ -39,15 +39,18 @@ protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Sizes the window and places and sizes its controls, with their fonts, for dpi_.
+    void place();
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
     void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
+    platform::WindowSpec layout_;
     platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
-    std::vector<std::uint32_t> colours_;
     std::vector<ScopedBrush> brushes_;  // per control: its fill, for lines
+    ScopedBrush faceBrush_;             // the window's own face, if it has one
     std::vector<std::pair<platform::Font, ScopedFont>> fonts_;
     int dpi_ = 96;
 };
