@@ -26,6 +26,10 @@ public:
 
     // Makes every earlier set() durable. Returns false when they could not all be saved.
     virtual bool commit() = 0;
+
+    // What the store's first read could not use, as sentences for the user; empty when it read
+    // everything.
+    virtual std::string readReport() const { return {}; }
 };
 
 }  // namespace orvanto::platform

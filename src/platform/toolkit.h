@@ -16,7 +16,7 @@ struct MenuItem {
     bool visible = true;
 };
 
-// Message box styles, by their classic values.
+// Message box styles, by their values as MessageBoxW takes them.
 enum class MessageStyle : int {
     OkOnly = 0,     // an OK button, no icon
     Critical = 16,  // the critical (stop) icon and an OK button
@@ -45,9 +45,9 @@ public:
     virtual void messageBox(const std::string& text, const std::string& title, MessageStyle style,
                             const NativeWindow* owner) = 0;
 
-    // Makes a window from `layout`, hidden; user actions on its controls go to `onControl`.
+    // Makes a window from `layout`, hidden; what the user does to it goes to `onEvent`.
     virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& layout,
-                                                       ControlHandler onControl) = 0;
+                                                       WindowEventHandler onEvent) = 0;
 
     // Shows the file-open dialog and waits. Returns true and sets dialog.fileName when the user
     // chose a file; false, changing nothing, when they cancelled.

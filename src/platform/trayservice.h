@@ -3,16 +3,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+#include "platform/toolkit.h"
 #include "tray/module1.h"
 
 namespace orvanto::platform {
 
 // The notification area. Mouse activity over the icon comes back as the record's callback
 // message: a pointer move whose horizontal coordinate, in the window's unit, carries the code.
+// Some hosts show the icon's menu themselves (a StatusNotifierItem host reads it over DBusMenu):
+// for them the service exports the menu it was last given and reports the item chosen there.
 class TrayService {
 public:
     using PointerMoveHandler = std::function<void(double x)>;
+    using MenuChoiceHandler = std::function<void(int item)>;
 
     TrayService() = default;
     TrayService(const TrayService&) = delete;
@@ -30,6 +35,14 @@ public:
 
     // Where notifications for the icon are delivered.
     virtual void setPointerMoveHandler(PointerMoveHandler handler) = 0;
+
+    // The menu a host that shows it itself offers, items as for Toolkit::popupMenu. Replaces
+    // the one given before; a service whose hosts never show menus ignores it.
+    virtual void setMenu(const std::vector<MenuItem>& items) = 0;
+
+    // Where a choice in that menu is delivered, by the item's index, once the host's menu has
+    // closed.
+    virtual void setMenuChoiceHandler(MenuChoiceHandler handler) = 0;
 };
 
 }  // namespace orvanto::platform

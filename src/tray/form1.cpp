@@ -29,8 +29,20 @@ void Form1::Form_Load() {
         // would unload the window that waits.
         if (!guard_.busy()) guard_.run(nullptr, [this, x] { Form_MouseMove(x); });
     });
+    // A host that draws the menu itself can offer it while a box waits: its choice then does
+    // nothing, as the icon does.
+    services_.tray.setMenuChoiceHandler([this](int item) {
+        if (!guard_.busy()) guard_.run(nullptr, [this, item] { menupop_Click(item); });
+    });
     services_.tray.add(record_);
     getentries();
+    // Said once, at start: what the store could not read is left out of the menu. The box runs
+    // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
+    if (const auto report = services_.store.readReport(); !report.empty()) {
+        guard_.run(nullptr, [this, &report] {
+            services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical, nullptr);
+        });
+    }
 }
 
 void Form1::getentries() {
@@ -47,6 +59,8 @@ void Form1::getentries() {
             item1_[k].visible = true;
         }
     });
+    // A host that shows the menu itself shows this rebuild's.
+    services_.tray.setMenu(menupop());
 }
 
 void Form1::Form_MouseMove(double x) {
@@ -64,9 +78,16 @@ std::vector<platform::MenuItem> Form1::menupop() const {
 }
 
 void Form1::openMenu() {
-    const int chosen = services_.toolkit.popupMenu(menupop());
+    menupop_Click(services_.toolkit.popupMenu(menupop()));
+}
+
+void Form1::menupop_Click(int chosen) {
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < kSlotCount) {
-        item1_Click(static_cast<std::size_t>(chosen));
+        // A host may still show a menu from before the last rebuild: a slot hidden since then
+        // starts nothing.
+        if (item1_[static_cast<std::size_t>(chosen)].visible) {
+            item1_Click(static_cast<std::size_t>(chosen));
+        }
     } else if (chosen == kMenuSettings) {
         menusettings_Click();
     } else if (chosen == kMenuAbout) {
@@ -88,7 +109,9 @@ void Form1::item1_Click(std::size_t index) {
 
 void Form1::menusettings_Click() {
     if (!setting_) {
-        setting_ = std::make_unique<Setting>(*this, services_);
+        setting_ = std::make_unique<Setting>(
+            services_, guard_,
+            EditedEntries{menuentries_, rebuiltNames_, [this] { getentries(); }});
         lifetime_.loaded();
     }
     setting_->show();

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # The Debian package builds, passes lintian (errors fail), and its control fields say what a
 # user and apt read: the maker as Maintainer, a description whose lines show as written, and
-# the fonts the windows are laid out with among the dependencies.
+# the fonts the windows are laid out with among the dependencies; it holds every icon size.
 # usage: debian_package.sh CPACK MAINTAINER   (in the build folder)
 set -euo pipefail
 cpack=$1 maintainer=$2
@@ -21,4 +21,8 @@ expect Maintainer 'grep -qxF -- "$maintainer"' "\"$maintainer\""
 expect Description '! tail -n +2 | grep -q "^  "' "indented by one blank only"
 expect Depends 'grep -q "fonts-liberation2.*fonts-dejavu-core"' "with fonts-liberation2 and fonts-dejavu-core"
 expect Recommends 'grep -q "fonts-comic-neue"' "with fonts-comic-neue"
+for size in 16 22 24 32 48 64 128 256; do
+    dpkg-deb -c "$deb" | grep -q "/hicolor/${size}x${size}/apps/orvanto.png$" ||
+        { echo "FAIL: no ${size}x${size} icon in the package"; failures=1; }
+done
 exit $failures

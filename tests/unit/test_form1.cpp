@@ -37,6 +37,18 @@ TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
     EXPECT_TRUE(toolkit.popups.empty()) << "nothing shows until the icon is clicked";
 }
 
+TEST_F(Form1Test, StartUpSaysOnceWhatTheStoreCouldNotRead) {
+    store({{"Calc", "/usr/bin/calc"}});
+    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    form.Form_Load();
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes.front().text, settings.report);
+    EXPECT_EQ(toolkit.boxes.front().style, MessageStyle::Critical);
+    EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"}) << "what it read still counts";
+    form.getentries();
+    EXPECT_EQ(toolkit.boxes.size(), 1u) << "a rebuild says nothing more";
+}
+
 TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
     struct Case {
         std::size_t stored;
@@ -93,6 +105,44 @@ TEST_F(Form1Test, OnlyTheRightButtonReleaseOpensTheMenu) {
     EXPECT_EQ(menu[55].caption, "Exit");
     EXPECT_TRUE(menu[53].visible && menu[54].visible && menu[55].visible);
     EXPECT_FALSE(menu[0].visible) << "an empty store shows only the commands";
+}
+
+TEST_F(Form1Test, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopups) {
+    auto shown = [](const std::vector<platform::MenuItem>& items) {
+        std::vector<std::pair<std::string, bool>> seen;
+        for (const auto& item : items) seen.emplace_back(item.caption, item.visible);
+        return seen;
+    };
+    store({{"Calc", "/usr/bin/calc"}, {"Term", "/usr/bin/term -e top"}});
+    form.Form_Load();
+    ASSERT_EQ(tray.menus.size(), 1u);
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop()));
+    EXPECT_EQ(tray.menus.back()[1].caption, "Term");
+    EXPECT_FALSE(tray.menus.back()[2].visible);
+
+    tray.chosen(1);
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].commandLine, "/usr/bin/term -e top");
+    EXPECT_EQ(starter.started[0].show, ShowState::MinimizedFocus);
+    // Indexes no visible item names: a host's stale or garbled choice does nothing.
+    for (int stale : {2, 52, -1, 56, 1000}) tray.chosen(stale);
+    EXPECT_EQ(starter.started.size(), 1u);
+    EXPECT_TRUE(toolkit.boxes.empty());
+
+    store({{"Zed", "/usr/bin/zed"}});
+    form.getentries();
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop())) << "each rebuild is exported";
+    EXPECT_EQ(tray.menus.back()[0].caption, "Zed");
+    EXPECT_FALSE(tray.menus.back()[1].visible);
+
+    tray.chosen(Form1::kMenuSettings);
+    ASSERT_NE(form.setting(), nullptr);
+    tray.chosen(Form1::kMenuAbout);
+    ASSERT_NE(form.about(), nullptr);
+    tray.chosen(Form1::kMenuExit);
+    EXPECT_FALSE(tray.present);
+    EXPECT_EQ(form.setting(), nullptr);
+    EXPECT_TRUE(toolkit.popups.empty()) << "the host showed the menu, not the toolkit";
 }
 
 TEST(TrayCode, IsTheCoordinateInPixelsOrTwipsOverTwipsPerPixelRounded) {

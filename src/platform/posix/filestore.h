@@ -9,9 +9,13 @@
 
 namespace orvanto::posix {
 
-// The settings store as one private text file per user. Every commit replaces the file
-// atomically, so that a crash leaves the old file or the new one, never a torn one. A file that
-// cannot be read whole is kept aside, never overwritten.
+// The settings store as one private text file per user. A commit applies the values set since
+// the last one onto the file as it is on disk at that moment, under an advisory lock shared by
+// every instance, so that what others wrote meanwhile stays; values set to what they already
+// read are no change. The file is replaced atomically (a crash leaves the old file or the new
+// one, never a torn one), through a symbolic link into the link's target, with the file's mode
+// kept; a read-only file is not saved over. A file that cannot be read whole is kept aside under
+// a name of its own once the new one is written, never overwritten.
 class FileSettingsStore final : public platform::SettingsStore {
 public:
     FileSettingsStore(std::filesystem::path file, const platform::Text& text);
@@ -24,17 +28,20 @@ public:
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value) override;
     bool commit() override;
+    std::string readReport() const override;
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
     void load() const;
-    bool keepUnreadableAside();
 
     std::filesystem::path file_;
-    mutable IniDocument document_;
+    const platform::Text& text_;
+    mutable IniDocument document_;  // the file as last read or written
+    mutable IniDocument answered_;  // what get() answered, key by key
+    IniDocument changes_;           // what set() changed since the last commit
     mutable bool loaded_ = false;
-    mutable bool unreadable_ = false;  // the file on disk holds what we could not read
+    mutable std::string report_;  // what the first read could not use, for the user
 };
 
 }  // namespace orvanto::posix

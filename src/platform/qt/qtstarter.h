@@ -16,8 +16,8 @@ public:
     explicit QtStarter(platform::ProgramStarter& starter) : starter_(starter) {}
 
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
-    std::string commandLineFor(const std::string& path) const override {
-        return starter_.commandLineFor(path);
+    platform::ChosenProgram programFor(const std::string& path) const override {
+        return starter_.programFor(path);
     }
 
 private:

@@ -28,7 +28,7 @@ public:
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override;
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endProcess() override;
 

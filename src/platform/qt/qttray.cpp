@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qttray.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/qt/qttoolkit.h"
+#include "platform/qt/qticon.h"
+#include "platform/qt/statusnotifieritem.h"
 
 namespace orvanto::qt {
 
@@ -31,35 +32,68 @@ std::uint32_t QtTray::recordSize() const {
 }
 
 bool QtTray::add(const NotifyIconRecord& record) {
+    if ((record.uFlags & kNifTip) != 0) tip_ = QString::fromLatin1(tipText(record));
+    added_ = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!item_ && bus.isConnected()) {
+        item_ = std::make_unique<StatusNotifierItem>(
+            bus, tip_,
+            StatusNotifierItem::Handlers{[this](std::uint32_t code) { notify(code); },
+                                         [this](int item) { choose(item); },
+                                         [this](bool present) { useHost(present); }});
+        item_->menu().setItems(menu_);
+        if (!item_->show()) item_.reset();
+    }
+    useHost(item_ && item_->hostPresent());
+    return true;
+}
+
+void QtTray::useHost(bool statusNotifierHost) {
+    if (!added_) return;
+    onHost_ = statusNotifierHost;
+    if (onHost_) {
+        if (icon_) icon_->hide();  // one icon: the host's panel may take XEmbed icons too
+        return;
+    }
+    // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
+    // its first tray icon, by whether a host is registered then. Made only while none is, that
+    // icon stays an XEmbed one for good, and never doubles ours.
+    if (!icon_ && item_ && item_->hostPresent()) {
+        onHost_ = true;
+        return;
+    }
+    showXEmbedIcon();
+}
+
+void QtTray::showXEmbedIcon() {
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>();
         connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::activated);
         QCoreApplication::instance()->installEventFilter(this);
+        icon_->setIcon(appIcon());
+        icon_->setToolTip(tip_);
     }
-    if (record.hIcon == kAppIcon) {
-        icon_->setIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
-    }
-    if ((record.uFlags & kNifTip) != 0) {
-        icon_->setToolTip(QString::fromLatin1(tipText(record)));
-    }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!saidNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        saidNoTray_ = true;
         std::fputs(
             "Orvanto: no notification area is running yet; the icon appears as soon as one "
             "starts.\n",
             stderr);
     }
-    // Qt docks the icon by itself whenever a tray host appears.
+    // Qt docks the icon by itself whenever an XEmbed tray appears.
     icon_->show();
-    return true;
 }
 
 bool QtTray::remove(const NotifyIconRecord&) {
-    if (!icon_) {
-        return false;
+    if (!added_) return false;
+    added_ = false;
+    onHost_ = false;
+    item_.reset();
+    if (icon_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        icon_->hide();
+        icon_.reset();
     }
-    QCoreApplication::instance()->removeEventFilter(this);
-    icon_->hide();
-    icon_.reset();
     awaitingRelease_ = false;
     return true;
 }
@@ -68,10 +102,21 @@ void QtTray::setPointerMoveHandler(PointerMoveHandler handler) {
     handler_ = std::move(handler);
 }
 
+void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
+    menu_ = items;
+    if (item_) item_->menu().setItems(menu_);
+}
+
+void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {
+    chosen_ = std::move(handler);
+}
+
 void QtTray::notify(std::uint32_t code) {
-    if (handler_) {
-        handler_(static_cast<double>(code));
-    }
+    if (handler_) handler_(static_cast<double>(code));
+}
+
+void QtTray::choose(int item) {
+    if (added_ && chosen_) chosen_(item);
 }
 
 void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {

@@ -18,6 +18,9 @@ public:
     bool add(const NotifyIconRecord& record) override;
     bool remove(const NotifyIconRecord& record) override;
     void setPointerMoveHandler(PointerMoveHandler handler) override;
+    // The shell never shows an icon's menu itself: the popup at the pointer is the only one.
+    void setMenu(const std::vector<platform::MenuItem>&) override {}
+    void setMenuChoiceHandler(MenuChoiceHandler) override {}
 
 private:
     MainWindow& window_;

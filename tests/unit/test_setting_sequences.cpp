@@ -1,0 +1,560 @@
+// SPDX-License-Identifier: MIT
+// Random sequences of what a user does with the settings window and the tray menu, checked
+// after every step against a model of the entries the user expects: rows, table, store and menu
+// agree, entries vanish only by "Delete", nothing escapes a handler, a launch starts the entry
+// its slot names. A failing sequence is shrunk and printed with its seed.
+//
+// ORVANTO_SEQUENCE_SEED picks the first seed (fixed by default, so a run can be repeated);
+// ORVANTO_SEQUENCE_RUNS sets how many sequences run (a thousand by default).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "settings/setting.h"
+#include "settings/sortedrows.h"
+#include "store/entrystore.h"
+#include "support/fakeplatform.h"
+#include "support/platformtext.h"
+#include "tray/form1.h"
+#include "tray/traycode.h"
+#include "ui/handlerguard.h"
+
+namespace orvanto {
+namespace {
+
+using S = Setting;
+
+// A store whose sets reach the disk only when a commit succeeds, as the real ones: a program
+// started afterwards reads only what was committed.
+class DiskStore final : public platform::SettingsStore {
+public:
+    explicit DiskStore(const platform::Text& text) : text_(text) {}
+
+    std::string get(std::string_view application, std::string_view section, std::string_view key,
+                    std::string_view fallback) const override {
+        const auto it = working_.find(address(application, section, key));
+        return it == working_.end() ? std::string(fallback) : it->second;
+    }
+    void set(std::string_view application, std::string_view section, std::string_view key,
+             std::string_view value) override {
+        working_[address(application, section, key)] = value;
+    }
+    bool commit() override {
+        if (failNextCommit) {
+            failNextCommit = false;
+            return false;
+        }
+        disk_ = working_;
+        return true;
+    }
+    // A new process: what is on disk, nothing more.
+    void restart() { working_ = disk_; }
+    void seed(const std::string& key, const std::string& value) {
+        set(kApplication, kSection, key, value);
+        disk_ = working_;
+    }
+    std::string onDisk(const std::string& key) const {
+        const auto it = disk_.find(address(kApplication, kSection, key));
+        return it == disk_.end() ? "<missing>" : it->second;
+    }
+
+    bool failNextCommit = false;
+
+private:
+    using Address = std::tuple<std::string, std::string, std::string>;
+    Address address(std::string_view application, std::string_view section,
+                    std::string_view key) const {
+        return {text_.foldCase(application), text_.foldCase(section), text_.foldCase(key)};
+    }
+
+    const platform::Text& text_;
+    std::map<Address, std::string> working_;
+    std::map<Address, std::string> disk_;
+};
+
+// One running copy of the program on the headless toolkit.
+struct Program {
+    Program(DiskStore& store, const platform::Text& text)
+        : form({toolkit, tray, store, starter, text, registry, files}) {
+        form.Form_Load();
+    }
+
+    // Right-button release over the icon, then the menu item `index`.
+    void choose(int index) {
+        toolkit.choose = [index](const auto&) { return index; };
+        tray.handler(kWmRButtonUp);
+    }
+    test::FakeWindow* settings() const {
+        return form.setting() ? static_cast<test::FakeWindow*>(form.setting()->window()) : nullptr;
+    }
+
+    test::FakeToolkit toolkit;
+    test::FakeTray tray;
+    test::FakeStarter starter;
+    test::NoRegistry registry;
+    test::NoFiles files;
+    Form1 form;
+};
+
+enum class Kind {
+    OpenSettings,  // "Settings" from the tray menu
+    PickRow,       // a click on the row `text` (none: a click below the rows)
+    TypeName,
+    TypePath,
+    Add,
+    Apply,
+    Delete,
+    Browse,  // picks `text`, or cancels when empty
+    Close,
+    CloseFailing,  // "Close" while the disk refuses the save
+    Launch,        // launch slot `n` from the tray menu
+    ExitWhileBoxUp,
+    Restart,  // "Exit" from the tray menu, then a new start
+};
+
+struct Step {
+    Kind kind;
+    std::string text{};
+    int n = 0;
+};
+
+std::string describe(const Step& step) {
+    static const char* const names[] = {"open Settings",
+                                        "click row",
+                                        "type name",
+                                        "type path",
+                                        "Add",
+                                        "Apply Changes",
+                                        "Delete",
+                                        "Browse",
+                                        "Close",
+                                        "Close, the disk refusing",
+                                        "launch slot",
+                                        "while the next box is up, choose Exit",
+                                        "Exit and start again"};
+    std::ostringstream out;
+    out << names[static_cast<int>(step.kind)];
+    switch (step.kind) {
+        case Kind::PickRow:
+        case Kind::TypeName:
+        case Kind::TypePath:
+        case Kind::Browse:
+            out << " \"" << step.text << '"';
+            break;
+        case Kind::Launch:
+            out << ' ' << step.n;
+            break;
+        default:
+            break;
+    }
+    return out.str();
+}
+
+struct Entry {
+    std::string name;
+    std::string path;
+};
+
+// The initial store: the "list" text and each key's value.
+struct Seed {
+    std::string list;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// Runs steps on a fresh program over a seeded store, checking after each one. The model is
+// what the user expects: the entries the window holds, and the entries saved.
+class Session {
+public:
+    explicit Session(const Seed& seed) : rowsOrder_(text_) {
+        for (const auto& [key, value] : seed.values) store_.seed(key, value);
+        store_.seed(std::string(kListKey), seed.list);
+        // What a reader must make of the list: each piece once, none empty, not the list's key.
+        std::string piece;
+        std::istringstream pieces(seed.list);
+        while (std::getline(pieces, piece, ',')) {
+            if (piece.empty() || find(saved_, piece) || same(piece, std::string(kListKey)))
+                continue;
+            std::string path;  // the last value set under the name, in any case
+            for (const auto& [key, value] : seed.values)
+                if (same(key, piece)) path = value;
+            saved_.push_back({piece, path});
+        }
+        start();
+    }
+
+    // The program's own choices, for making steps that mean something now.
+    const Program& program() const { return *program_; }
+
+    std::optional<std::string> apply(const Step& step) {
+        auto* window = program_->settings();
+        const bool shown = window != nullptr && window->visible;
+        switch (step.kind) {
+            case Kind::OpenSettings:
+                program_->choose(Form1::kMenuSettings);
+                break;
+            case Kind::PickRow:
+                if (!shown) return {};
+                window->pick(S::List1, step.text);
+                break;
+            case Kind::TypeName:
+            case Kind::TypePath:
+                if (!shown) return {};
+                window->type(step.kind == Kind::TypeName ? S::Text2 : S::Text1, step.text);
+                break;
+            case Kind::Add:
+                if (!shown) return {};
+                expectAdd(*window);
+                window->click(S::Command2);
+                break;
+            case Kind::Apply:
+                if (!shown || !window->enabled(S::Command3)) return {};
+                expectApply(*window);
+                window->click(S::Command3);
+                break;
+            case Kind::Delete:
+                if (!shown || !window->enabled(S::Command4)) return {};
+                if (const int row = window->listIndex(S::List1); row >= 0)
+                    erase(window_, window->controls[S::List1].rows.at(row));
+                window->click(S::Command4);
+                break;
+            case Kind::Browse:
+                if (!shown) return {};
+                program_->toolkit.chosenFile = step.text;
+                window->click(S::Command5);
+                break;
+            case Kind::Close:
+            case Kind::CloseFailing:
+                if (!shown) return {};
+                store_.failNextCommit = step.kind == Kind::CloseFailing;
+                window->click(S::Command1);
+                if (step.kind == Kind::Close) saved_ = inRowOrder(*window);
+                return checkClose(*window, step.kind == Kind::Close);
+            case Kind::Launch:
+                return launch(step.n);
+            case Kind::ExitWhileBoxUp:
+                program_->toolkit.whileBoxUp = [this] { program_->choose(Form1::kMenuExit); };
+                break;
+            case Kind::Restart:
+                program_->toolkit.whileBoxUp = nullptr;
+                program_->choose(Form1::kMenuExit);
+                if (program_->form.setting() != nullptr)
+                    return "after Exit the settings window is still loaded";
+                store_.restart();
+                start();
+                break;
+        }
+        return check();
+    }
+
+private:
+    bool same(const std::string& a, const std::string& b) const {
+        return text_.foldCase(a) == text_.foldCase(b);
+    }
+    const Entry* find(const std::vector<Entry>& entries, const std::string& name) const {
+        for (const auto& entry : entries)
+            if (same(entry.name, name)) return &entry;
+        return nullptr;
+    }
+    void erase(std::vector<Entry>& entries, const std::string& name) const {
+        std::erase_if(entries, [&](const Entry& e) { return same(e.name, name); });
+    }
+
+    void start() {
+        program_ = std::make_unique<Program>(store_, text_);
+        window_ = saved_;
+    }
+
+    // "Add" takes a new name that is not the list's key, has no comma, while the menu has room.
+    void expectAdd(const test::FakeWindow& window) {
+        const auto name = window.text(S::Text2);
+        if (name.empty() || name.find(',') != std::string::npos ||
+            same(name, std::string(kListKey)) || find(window_, name) != nullptr ||
+            window_.size() >= kMenuSlots)
+            return;
+        window_.push_back({name, window.text(S::Text1)});
+    }
+
+    // "Apply Changes" gives the selected row's entry the path box's text, when the name box
+    // still names that entry.
+    void expectApply(const test::FakeWindow& window) {
+        const int row = window.listIndex(S::List1);
+        const auto name = window.text(S::Text2);
+        if (row < 0 || name.empty() || window.text(S::Frame1) != name) return;
+        const auto& selected = window.controls[S::List1].rows.at(static_cast<std::size_t>(row));
+        if (!same(selected, name)) return;
+        erase(window_, selected);
+        window_.push_back({name, window.text(S::Text1)});
+    }
+
+    std::vector<Entry> inRowOrder(const test::FakeWindow& window) const {
+        std::vector<Entry> ordered;
+        for (const auto& row : window.controls[S::List1].rows)
+            if (const auto* entry = find(window_, row)) ordered.push_back(*entry);
+        return ordered;
+    }
+
+    std::optional<std::string> check() const {
+        for (const auto& box : program_->toolkit.boxes) {
+            if (box.text.rfind(HandlerGuard::kFailed, 0) == 0)
+                return "a handler failed: " + box.text;
+        }
+        if (program_->toolkit.ended != 0) return "the program ended";
+        const auto* window = program_->settings();
+        if (window == nullptr) return compareTable(program_->form.menuentries());
+        const auto& rows = window->controls[S::List1].rows;
+        if (rows != program_->form.setting()->rows())
+            return "the list shows other rows than it keeps";
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            if (rowsOrder_.before(rows[i], rows[i - 1]))
+                return "rows out of order: \"" + rows[i - 1] + "\" before \"" + rows[i] + '"';
+        }
+        if (rows.size() != window_.size()) {
+            return "the list has " + std::to_string(rows.size()) + " rows, the user expects " +
+                   std::to_string(window_.size());
+        }
+        for (const auto& row : rows) {
+            if (find(window_, row) == nullptr)
+                return "row \"" + row + "\" is no entry of the user's";
+        }
+        return compareTable(program_->form.menuentries());
+    }
+
+    std::optional<std::string> compareTable(const EntryTable& table) const {
+        if (table.count() != window_.size()) {
+            return "the table holds " + std::to_string(table.count()) +
+                   " entries, the user expects " + std::to_string(window_.size());
+        }
+        for (const auto& entry : window_) {
+            if (!table.contains(entry.name)) return "entry \"" + entry.name + "\" is lost";
+            if (table.pathOf(entry.name) != entry.path)
+                return "entry \"" + entry.name + "\" has path \"" + table.pathOf(entry.name) +
+                       "\", the user typed \"" + entry.path + '"';
+        }
+        return {};
+    }
+
+    std::optional<std::string> checkClose(const test::FakeWindow& window, bool saves) {
+        if (auto fault = check()) return fault;
+        const auto& boxes = program_->toolkit.boxes;
+        const bool refused = !boxes.empty() && boxes.back().text == S::kNotSaved;
+        if (!saves) {
+            if (!refused || !window.visible) return "a refused save did not say so and stay open";
+            program_->toolkit.boxes.clear();
+            return {};
+        }
+        if (refused || window.visible) return "a save that worked was said to fail";
+        // On disk: the list in row order, each entry's path under its name.
+        std::string list;
+        for (const auto& entry : saved_) {
+            list += (list.empty() ? "" : ",") + entry.name;
+            if (store_.onDisk(entry.name) != entry.path)
+                return "on disk, \"" + entry.name + "\" holds \"" + store_.onDisk(entry.name) + '"';
+        }
+        if (store_.onDisk(std::string(kListKey)) != list)
+            return "on disk the list is \"" + store_.onDisk(std::string(kListKey)) + "\", not \"" +
+                   list + '"';
+        // The menu: the first slots show the saved entries in order.
+        std::vector<std::string> captions;
+        for (const auto& slot : program_->form.item1())
+            if (slot.visible) captions.push_back(slot.caption);
+        for (std::size_t i = 0; i < captions.size() || i < saved_.size(); ++i) {
+            if (i == Form1::kSlotCount) break;
+            if (i >= captions.size() || i >= saved_.size() || captions[i] != saved_[i].name)
+                return "the menu's slot " + std::to_string(i) + " does not show the saved entry";
+        }
+        return {};
+    }
+
+    // A slot starts what its entry holds now; a slot whose entry is gone says so in a box.
+    std::optional<std::string> launch(int slot) {
+        const auto& item = program_->form.item1().at(static_cast<std::size_t>(slot));
+        if (!item.visible) return {};
+        const auto startsBefore = program_->starter.started.size();
+        const auto boxesBefore = program_->toolkit.boxes.size();
+        program_->choose(slot);
+        if (auto fault = check()) return fault;
+        const auto* entry = find(window_, item.caption);
+        const auto& started = program_->starter.started;
+        if (entry == nullptr) {
+            if (started.size() != startsBefore || program_->toolkit.boxes.size() != boxesBefore + 1)
+                return "a slot whose entry was deleted did not say so";
+            return {};
+        }
+        if (started.size() != startsBefore + 1 || started.back().commandLine != entry->path)
+            return "slot \"" + item.caption + "\" did not start \"" + entry->path + '"';
+        return {};
+    }
+
+    test::PlatformText text_;
+    DiskStore store_{text_};
+    SortedRows rowsOrder_;
+    std::unique_ptr<Program> program_;
+    std::vector<Entry> saved_;   // what the user saved last
+    std::vector<Entry> window_;  // what the user expects the window to hold
+};
+
+const char* const kNames[] = {"Alpha", "alpha",  "ALPHA", "Beta", " Gamma ", "gamma", "Ärger",
+                              "ärger", "Straße", "list",  "LIST", "List2",   "x",     "X",
+                              "Zed",   "Émile",  "émile", "a,b",  "",        "Omega", "ß"};
+const char* const kPaths[] = {"",
+                              "/usr/bin/xterm",
+                              "/opt/My App/run",
+                              "C:\\Tools\\app.exe",
+                              "xterm -T My\\ Term",
+                              "/tmp/\xc3\xa9t\xc3\xa9"};
+
+template <typename T, std::size_t N>
+const T& any(std::mt19937& random, const T (&from)[N]) {
+    return from[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
+}
+
+Seed makeSeed(std::mt19937& random) {
+    Seed seed;
+    std::vector<std::string> pieces;
+    if (random() % 4 == 0) {
+        // Near the menu's limit, or past it.
+        const auto count = 50 + random() % 8;
+        for (unsigned i = 0; i < count; ++i) pieces.push_back("Entry " + std::to_string(10 + i));
+    }
+    const auto extra = random() % 8;
+    for (unsigned i = 0; i < extra; ++i) {
+        const std::string name = any(random, kNames);
+        if (name.find(',') == std::string::npos) pieces.push_back(name);
+    }
+    std::shuffle(pieces.begin(), pieces.end(), random);
+    for (const auto& piece : pieces) {
+        seed.list += (seed.list.empty() ? "" : ",") + piece;
+        if (!piece.empty() && random() % 8 != 0)
+            seed.values.emplace_back(piece, any(random, kPaths));
+    }
+    return seed;
+}
+
+Step makeStep(std::mt19937& random, const Program& program) {
+    const auto* window = program.settings();
+    std::vector<std::string> rows;
+    if (window != nullptr) rows = window->controls[S::List1].rows;
+    auto aName = [&]() -> std::string {
+        if (!rows.empty() && random() % 2 == 0) {
+            std::string row = rows[random() % rows.size()];
+            // The same name in another case.
+            if (random() % 3 == 0 && !row.empty() &&
+                std::isalpha(static_cast<unsigned char>(row[0])))
+                row[0] = static_cast<char>(row[0] ^ 0x20);
+            return row;
+        }
+        if (random() % 6 == 0) return "Entry " + std::to_string(random() % 70);
+        if (random() % 12 == 0) return std::string(300 + random() % 2, 'W');  // very long
+        return any(random, kNames);
+    };
+    switch (random() % 20) {
+        case 0:
+            return {Kind::OpenSettings};
+        case 1:
+        case 2:
+        case 3:
+            return {Kind::PickRow,
+                    rows.empty() || random() % 8 == 0 ? "" : rows[random() % rows.size()]};
+        case 4:
+        case 5:
+            return {Kind::TypeName, aName()};
+        case 6:
+        case 7:
+            return {Kind::TypePath, any(random, kPaths)};
+        case 8:
+        case 9:
+            return {Kind::Add};
+        case 10:
+        case 11:
+            return {Kind::Apply};
+        case 12:
+            return {Kind::Delete};
+        case 13:
+            return {Kind::Browse, random() % 2 ? "" : any(random, kPaths)};
+        case 14:
+        case 15:
+            return {Kind::Close};
+        case 16:
+            return {Kind::CloseFailing};
+        case 17:
+            return {Kind::Launch, "", static_cast<int>(random() % Form1::kSlotCount)};
+        case 18:
+            return {Kind::ExitWhileBoxUp};
+        default:
+            return random() % 3 == 0 ? Step{Kind::Restart} : Step{Kind::OpenSettings};
+    }
+}
+
+// The first step at which the steps fail, and why.
+std::optional<std::pair<std::size_t, std::string>> replay(const Seed& seed,
+                                                          const std::vector<Step>& steps) {
+    Session session(seed);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (auto fault = session.apply(steps[i])) return std::pair{i, *fault};
+    }
+    return {};
+}
+
+// Drops every step the failure does not need.
+std::vector<Step> shrink(const Seed& seed, std::vector<Step> steps) {
+    for (bool smaller = true; smaller;) {
+        smaller = false;
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            auto fewer = steps;
+            fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+            if (replay(seed, fewer)) {
+                steps = std::move(fewer);
+                smaller = true;
+                --i;
+            }
+        }
+    }
+    return steps;
+}
+
+unsigned long fromEnvironment(const char* name, unsigned long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+TEST(SettingSequences, NoSequenceOfClicksLosesAnEntryOrStartsTheWrongOne) {
+    const auto firstSeed = fromEnvironment("ORVANTO_SEQUENCE_SEED", 20261222);
+    const auto runs = fromEnvironment("ORVANTO_SEQUENCE_RUNS", 1000);
+    constexpr std::size_t kSteps = 60;
+    for (unsigned long run = 0; run < runs; ++run) {
+        const auto seedNumber = static_cast<std::mt19937::result_type>(firstSeed + run);
+        std::mt19937 random(seedNumber);
+        const Seed seed = makeSeed(random);
+        std::vector<Step> steps;
+        std::optional<std::string> fault;
+        {
+            Session session(seed);
+            while (steps.size() < kSteps && !fault) {
+                steps.push_back(makeStep(random, session.program()));
+                fault = session.apply(steps.back());
+            }
+        }
+        if (!fault) continue;
+        steps = shrink(seed, steps);
+        const auto failure = replay(seed, steps);
+        std::ostringstream story;
+        story << "seed " << seedNumber << " (ORVANTO_SEQUENCE_SEED=" << seedNumber
+              << " ORVANTO_SEQUENCE_RUNS=1), stored list \"" << seed.list << "\":\n";
+        for (const auto& step : steps) story << "  " << describe(step) << '\n';
+        story << "fails: " << (failure ? failure->second : *fault);
+        FAIL() << story.str();
+    }
+}
+
+}  // namespace
+}  // namespace orvanto
