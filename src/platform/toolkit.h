@@ -30,12 +30,6 @@ public:
     Toolkit& operator=(const Toolkit&) = delete;
     virtual ~Toolkit() = default;
 
-    // Native handle of the hidden main window, or 0 where the platform needs none.
-    virtual std::uintptr_t mainWindowHandle() const = 0;
-
-    // Handle of the program's icon, as the tray service understands it.
-    virtual std::uintptr_t appIconHandle() const = 0;
-
     // Opens a popup menu at the pointer and waits until it closes. Hidden items are not shown.
     // Returns the index of the chosen item, or -1 when the menu was dismissed.
     virtual int popupMenu(const std::vector<MenuItem>& items) = 0;

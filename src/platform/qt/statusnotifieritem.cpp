@@ -22,10 +22,6 @@ const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
-constexpr std::uint32_t kWmLButtonUp = 0x202;
-constexpr std::uint32_t kWmRButtonUp = 0x205;
-constexpr std::uint32_t kWmMButtonUp = 0x208;
-
 // Hosts pick the rendering nearest their panel's size; the largest ones only HiDPI panels need.
 constexpr int kLargestPixmap = 128;
 
@@ -171,10 +167,10 @@ QVariantMap StatusNotifierItem::properties() const {
     };
 }
 
-void StatusNotifierItem::mouse(std::uint32_t code) const {
+void StatusNotifierItem::requestMenu() const {
     // On the program's thread, after the host has its answer.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handler = handlers_.mouse, code] { handler(code); },
+        QCoreApplication::instance(), [handler = handlers_.menuRequested] { handler(); },
         Qt::QueuedConnection);
 }
 
@@ -198,18 +194,13 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message,
                                      QStringLiteral("No such property")));
         return true;
     }
-    // The host's clicks, as the classic codes: only a right-button release opens anything, and
-    // a host that draws the menu itself never sends ContextMenu.
+    // The host's clicks: only its request for the menu opens anything, and a host that draws
+    // the menu itself never sends it. Activate and SecondaryActivate open nothing.
     if (member == QLatin1String("ContextMenu")) {
-        mouse(kWmRButtonUp);
+        requestMenu();
         return reply({});
     }
-    if (member == QLatin1String("Activate")) {
-        mouse(kWmLButtonUp);
-        return reply({});
-    }
-    if (member == QLatin1String("SecondaryActivate")) {
-        mouse(kWmMButtonUp);
+    if (member == QLatin1String("Activate") || member == QLatin1String("SecondaryActivate")) {
         return reply({});
     }
     if (member == QLatin1String("Scroll")) return reply({});

@@ -15,14 +15,6 @@
 
 namespace orvanto::win32 {
 
-std::uintptr_t WinToolkit::mainWindowHandle() const {
-    return reinterpret_cast<std::uintptr_t>(window_.hwnd());
-}
-
-std::uintptr_t WinToolkit::appIconHandle() const {
-    return reinterpret_cast<std::uintptr_t>(window_.icon());
-}
-
 int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
     const ScopedMenu menu(CreatePopupMenu());
     for (std::size_t i = 0; i < items.size(); ++i) {
