@@ -48,6 +48,7 @@ void Form1::getentries() {
     rebuiltNames_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
+        slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
@@ -55,6 +56,7 @@ void Form1::getentries() {
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
+            item1_[k].program = menuentries_.pathOf(name);  // its icon is its program's
         }
     });
     // A host that shows the menu itself shows this rebuild's.

@@ -51,11 +51,13 @@ bool DBusMenu::publish() {
     return published_;
 }
 
-void DBusMenu::setItems(const std::vector<platform::MenuItem>& items) {
+void DBusMenu::setItems(const std::vector<platform::MenuItem>& items,
+                        const std::vector<QString>& iconNames) {
     unsigned revision = 0;
     {
         QMutexLocker lock(&mutex_);
         items_ = items;
+        iconNames_ = iconNames;
         revision = ++revision_;
     }
     if (published_) {
@@ -68,11 +70,16 @@ void DBusMenu::setItems(const std::vector<platform::MenuItem>& items) {
 
 QVariantMap DBusMenu::itemProperties(int id) const {
     if (id == 0) return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-    const auto& item = items_.at(static_cast<std::size_t>(id - 1));
-    return {{QStringLiteral("label"),
-             QString::fromStdString(platform::literalDBusMenuLabel(item.caption))},
-            {QStringLiteral("visible"), item.visible},
-            {QStringLiteral("enabled"), true}};
+    const auto index = static_cast<std::size_t>(id - 1);
+    const auto& item = items_.at(index);
+    QVariantMap properties{{QStringLiteral("label"),
+                            QString::fromStdString(platform::literalDBusMenuLabel(item.caption))},
+                           {QStringLiteral("visible"), item.visible},
+                           {QStringLiteral("enabled"), true}};
+    if (index < iconNames_.size() && !iconNames_[index].isEmpty()) {
+        properties.insert(QStringLiteral("icon-name"), iconNames_[index]);
+    }
+    return properties;
 }
 
 QVariant DBusMenu::layout(int parent, int depth) const {

@@ -26,8 +26,10 @@ public:
     // Exports at kPath; false when the path is taken.
     bool publish();
 
-    // Replaces the items and tells the hosts that the layout changed.
-    void setItems(const std::vector<platform::MenuItem>& items);
+    // Replaces the items and tells the hosts that the layout changed. `iconNames`, where it has
+    // one for an item, is the icon theme's name of the icon the item shows.
+    void setItems(const std::vector<platform::MenuItem>& items,
+                  const std::vector<QString>& iconNames = {});
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
@@ -41,6 +43,7 @@ private:
     std::function<void(int item)> onChosen_;
     mutable QMutex mutex_;  // items_ and revision_: hosts' calls may come on Qt's D-Bus thread
     std::vector<platform::MenuItem> items_;
+    std::vector<QString> iconNames_;
     unsigned revision_ = 1;
     bool published_ = false;
 };

@@ -9,6 +9,7 @@
 
 namespace orvanto::qt {
 
+class ProgramIcons;
 class StatusNotifierItem;
 
 // The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
@@ -19,7 +20,9 @@ class StatusNotifierItem;
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
 public:
-    QtTray();
+    // `icons`, where given, names each exported menu item's program icon; it must outlive the
+    // tray.
+    explicit QtTray(ProgramIcons* icons = nullptr);
     ~QtTray() override;
 
     bool show(const std::string& tip) override;
@@ -43,12 +46,15 @@ private:
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void requestMenu();
+    void nameMenuIcons();
     void choose(int item);
 
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
     std::vector<platform::MenuItem> menu_;
+    std::vector<QString> menuIcons_;  // the icon theme's name for each item's icon, or empty
+    ProgramIcons* icons_;
     MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;
     bool added_ = false;

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#include "platform/qt/programicons.h"
+
+#include <QFileInfo>
+
+#include "platform/posix/applicationicons.h"
+
+namespace orvanto::qt {
+
+ProgramIcons::ProgramIcons()
+    : reading_(std::async(std::launch::async, [] {
+          return std::make_unique<posix::ApplicationIcons>(
+              posix::ApplicationIcons::defaultFolders());
+      })) {}
+
+ProgramIcons::~ProgramIcons() = default;
+
+const posix::ApplicationIcons& ProgramIcons::applications() {
+    if (!applications_) applications_ = reading_.get();
+    return *applications_;
+}
+
+QString ProgramIcons::themeName(const std::string& commandLine) {
+    const std::string name = applications().iconFor(commandLine);
+    if (name.empty() || name.front() == '/') return {};
+    return QIcon::hasThemeIcon(QString::fromStdString(name)) ? QString::fromStdString(name)
+                                                             : QString();
+}
+
+QIcon ProgramIcons::icon(const std::string& commandLine) {
+    if (const auto known = icons_.find(commandLine); known != icons_.end()) return known->second;
+    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    QIcon found;
+    if (name.startsWith(QLatin1Char('/'))) {
+        if (QFileInfo(name).isFile()) found = QIcon(name);
+    } else if (!name.isEmpty()) {
+        found = QIcon::fromTheme(name);
+    }
+    return icons_.emplace(commandLine, found).first->second;
+}
+
+}  // namespace orvanto::qt
