@@ -35,8 +35,13 @@ list=First_entry,Second & more
 First_entry=$recordargs first
 Second & more=$recordargs second
 INI
+# The entries' program is an installed application with an icon of its own.
+mkdir -p "$out/data/applications"
+convert -size 16x16 xc:'#FF8000' "$out/data/tool.png"
+printf '[Desktop Entry]\nType=Application\nName=Tool\nExec=%s %%F\nIcon=%s\n' \
+    "$recordargs" "$out/data/tool.png" >"$out/data/applications/tool.desktop"
 record=$out/record
-export XDG_CONFIG_HOME=$out/config ORVANTO_RECORD=$record
+export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data ORVANTO_RECORD=$record
 start_desktop || fail "no virtual desktop"
 start_session_bus || fail "no session bus"
 cd "$out"
@@ -75,6 +80,10 @@ expected+=$'\nSettings\ttrue\nAbout...\ttrue\nExit\ttrue'
 [ "$(sni layout "$orvanto_pid")" = "$expected" ] ||
     fail "the exported layout: $(sni layout "$orvanto_pid" | head -5)"
 step "the exported layout is the popup's: two entries, 51 hidden slots, the three commands"
+until_true 5 sh -c "[ \"\$(/usr/bin/python3 '$here/sni.py' icons $orvanto_pid | head -n 2 | sort -u)\" = png ]" ||
+    fail "the exported entries carry no icon: $(sni icons "$orvanto_pid" | head -3)"
+[ "$(sni icons "$orvanto_pid" | tail -n 51 | sort -u)" = "-" ] || fail "a command or hidden slot has an icon"
+step "each exported entry carries its application's icon, the commands none"
 
 # Where the panel drew the icon: its blue, in the panel's strip at the top of the screen.
 icon_at() {

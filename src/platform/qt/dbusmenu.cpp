@@ -52,12 +52,12 @@ bool DBusMenu::publish() {
 }
 
 void DBusMenu::setItems(const std::vector<platform::MenuItem>& items,
-                        const std::vector<QString>& iconNames) {
+                        const std::vector<Icon>& icons) {
     unsigned revision = 0;
     {
         QMutexLocker lock(&mutex_);
         items_ = items;
-        iconNames_ = iconNames;
+        icons_ = icons;
         revision = ++revision_;
     }
     if (published_) {
@@ -76,8 +76,10 @@ QVariantMap DBusMenu::itemProperties(int id) const {
                             QString::fromStdString(platform::literalDBusMenuLabel(item.caption))},
                            {QStringLiteral("visible"), item.visible},
                            {QStringLiteral("enabled"), true}};
-    if (index < iconNames_.size() && !iconNames_[index].isEmpty()) {
-        properties.insert(QStringLiteral("icon-name"), iconNames_[index]);
+    if (index < icons_.size() && !icons_[index].themeName.isEmpty()) {
+        properties.insert(QStringLiteral("icon-name"), icons_[index].themeName);
+    } else if (index < icons_.size() && !icons_[index].png.isEmpty()) {
+        properties.insert(QStringLiteral("icon-data"), icons_[index].png);
     }
     return properties;
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/programicons.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QPixmap>
 
 #include "platform/posix/applicationicons.h"
 
@@ -20,11 +22,19 @@ const posix::ApplicationIcons& ProgramIcons::applications() {
     return *applications_;
 }
 
-QString ProgramIcons::themeName(const std::string& commandLine) {
-    const std::string name = applications().iconFor(commandLine);
-    if (name.empty() || name.front() == '/') return {};
-    return QIcon::hasThemeIcon(QString::fromStdString(name)) ? QString::fromStdString(name)
-                                                             : QString();
+ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
+    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    if (!name.isEmpty() && !name.startsWith(QLatin1Char('/'))) {
+        if (QIcon::hasThemeIcon(name)) return {name, {}};
+        return {};
+    }
+    const QIcon drawn = icon(commandLine);
+    if (drawn.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    drawn.pixmap(QSize(16, 16)).save(&buffer, "PNG");
+    return {{}, png};
 }
 
 QIcon ProgramIcons::icon(const std::string& commandLine) {

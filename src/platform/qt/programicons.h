@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QIcon>
 #include <QString>
 #include <future>
@@ -27,9 +28,13 @@ public:
 
     // The icon, or a null icon where none is found.
     QIcon icon(const std::string& commandLine);
-    // The icon theme's name for it, or empty where it is a file or there is none: what a tray
-    // host that draws the menu itself can show.
-    QString themeName(const std::string& commandLine);
+    // What a tray host that draws the menu itself can show of it: the icon theme's name, or
+    // else the icon as PNG bytes; both empty where there is none.
+    struct Exported {
+        QString themeName;
+        QByteArray png;
+    };
+    Exported exported(const std::string& commandLine);
 
 private:
     const posix::ApplicationIcons& applications();

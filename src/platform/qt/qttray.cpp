@@ -96,13 +96,14 @@ void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
 }
 
 void QtTray::nameMenuIcons() {
-    std::vector<QString> names;
-    names.reserve(menu_.size());
+    std::vector<DBusMenu::Icon> icons;
+    icons.reserve(menu_.size());
     for (const auto& item : menu_) {
-        names.push_back(item.visible && !item.program.empty() ? icons_->themeName(item.program)
-                                                              : QString());
+        ProgramIcons::Exported icon;
+        if (item.visible && !item.program.empty()) icon = icons_->exported(item.program);
+        icons.push_back({icon.themeName, icon.png});
     }
-    menuIcons_ = std::move(names);
+    menuIcons_ = std::move(icons);
     if (item_) item_->menu().setItems(menu_, menuIcons_);
 }
 

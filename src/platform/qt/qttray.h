@@ -5,6 +5,7 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
+#include "platform/qt/dbusmenu.h"
 #include "platform/trayservice.h"
 
 namespace orvanto::qt {
@@ -53,7 +54,7 @@ private:
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
     std::vector<platform::MenuItem> menu_;
-    std::vector<QString> menuIcons_;  // the icon theme's name for each item's icon, or empty
+    std::vector<DBusMenu::Icon> menuIcons_;  // each item's icon, as the host is given it
     ProgramIcons* icons_;
     MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;
