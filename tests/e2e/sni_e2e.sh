@@ -12,23 +12,13 @@
 # usage: sni_e2e.sh ORDER ORVANTO RECORDARGS ARTEFACTS
 set -euo pipefail
 
-order=$1 orvanto=$2 recordargs=$3 out=$4
-rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
-chmod 700 "$out/runtime"
-export XDG_RUNTIME_DIR=$out/runtime
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-step() { echo "-- $*"; }
+order=$1 orvanto=$2 recordargs=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/harness.sh"
+prepare_run "$4"
 sni() { /usr/bin/python3 "$here/sni.py" "$@"; }
 atspi() { /usr/bin/python3 "$here/atspi.py" "$@"; }
 
-source "$here/../../scripts/desktop.sh"
 cat > "$out/config/orvanto/settings.ini" <<INI
 [Orvanto/settings]
 list=First_entry,Second & more

@@ -11,20 +11,9 @@
 # usage: tray_e2e.sh BUS ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
 
-bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4 out=$5
-rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
-chmod 700 "$out/runtime"
-export XDG_RUNTIME_DIR=$out/runtime
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-step() { echo "-- $*"; }
-
-source "$(dirname "$0")/../../scripts/desktop.sh"
+bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4
+source "$(dirname "$0")/harness.sh"
+prepare_run "$5"
 start_desktop || fail "no virtual desktop"
 
 document=$out/notes.txt
