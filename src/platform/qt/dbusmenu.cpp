@@ -16,7 +16,6 @@ namespace orvanto::qt {
 namespace {
 
 const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QVariantMap menuProperties() {
     return {{QStringLiteral("Version"), QVariant::fromValue(3u)},
@@ -109,15 +108,7 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         return true;
     };
 
-    if (message.interface() == kProperties) {
-        const auto properties = menuProperties();
-        if (member == QLatin1String("GetAll")) return reply({properties});
-        if (member == QLatin1String("Get") && args.size() == 2 &&
-            properties.contains(args[1].toString())) {
-            return reply({QVariant::fromValue(QDBusVariant(properties[args[1].toString()]))});
-        }
-        return refuse(QStringLiteral("No such property"));
-    }
+    if (answerProperties(message, connection, menuProperties())) return true;
     if (message.interface() != kInterface && !message.interface().isEmpty()) return false;
 
     if (member == QLatin1String("GetLayout") && args.size() == 3) {
