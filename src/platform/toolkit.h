@@ -14,6 +14,7 @@ namespace orvanto::platform {
 struct MenuItem {
     std::string caption;
     bool visible = true;
+    std::string program{};  // a command line whose program's icon the item shows, or empty
 };
 
 // Message box styles, by their values as MessageBoxW takes them.
@@ -29,12 +30,6 @@ public:
     Toolkit(const Toolkit&) = delete;
     Toolkit& operator=(const Toolkit&) = delete;
     virtual ~Toolkit() = default;
-
-    // Native handle of the hidden main window, or 0 where the platform needs none.
-    virtual std::uintptr_t mainWindowHandle() const = 0;
-
-    // Handle of the program's icon, as the tray service understands it.
-    virtual std::uintptr_t appIconHandle() const = 0;
 
     // Opens a popup menu at the pointer and waits until it closes. Hidden items are not shown.
     // Returns the index of the chosen item, or -1 when the menu was dismissed.

@@ -2,9 +2,9 @@
 #include "tray/form1.h"
 
 #include "about/frmabout.h"
+#include "productinfo.h"
 #include "settings/setting.h"
 #include "store/entrystore.h"
-#include "tray/traycode.h"
 
 namespace orvanto {
 
@@ -22,19 +22,17 @@ Form1::~Form1() = default;
 
 void Form1::Form_Load() {
     lifetime_.loaded();  // the window itself is never shown
-    record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
-                             services_.toolkit.appIconHandle());
-    services_.tray.setPointerMoveHandler([this](double x) {
+    services_.tray.setMenuRequestHandler([this] {
         // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
         // would unload the window that waits.
-        if (!guard_.busy()) guard_.run(nullptr, [this, x] { Form_MouseMove(x); });
+        if (!guard_.busy()) guard_.run(nullptr, [this] { openMenu(); });
     });
     // A host that draws the menu itself can offer it while a box waits: its choice then does
     // nothing, as the icon does.
     services_.tray.setMenuChoiceHandler([this](int item) {
         if (!guard_.busy()) guard_.run(nullptr, [this, item] { menupop_Click(item); });
     });
-    services_.tray.add(record_);
+    services_.tray.show(product::kTitle);
     getentries();
     // Said once, at start: what the store could not read is left out of the menu. The box runs
     // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
@@ -50,6 +48,7 @@ void Form1::getentries() {
     rebuiltNames_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
+        slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
@@ -57,16 +56,11 @@ void Form1::getentries() {
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
+            item1_[k].program = menuentries_.pathOf(name);  // its icon is its program's
         }
     });
     // A host that shows the menu itself shows this rebuild's.
     services_.tray.setMenu(menupop());
-}
-
-void Form1::Form_MouseMove(double x) {
-    if (trayCode(x, ScaleMode::Pixels, 1.0) == kWmRButtonUp) {
-        openMenu();
-    }
 }
 
 std::vector<platform::MenuItem> Form1::menupop() const {
@@ -130,7 +124,7 @@ FrmAbout* Form1::about() const {
 }
 
 void Form1::menuexit_Click() {
-    services_.tray.remove(record_);
+    services_.tray.remove();
     if (setting_) {
         setting_.reset();  // unsaved changes go with it
         lifetime_.unloaded();

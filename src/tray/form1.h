@@ -16,7 +16,6 @@
 #include "store/entrystore.h"
 #include "store/menuentries.h"
 #include "tray/lifetime.h"
-#include "tray/module1.h"
 #include "ui/handlerguard.h"
 #include "ui/services.h"
 
@@ -46,9 +45,6 @@ public:
 
     // Rebuilds `menuentries` and the launch slots from the store.
     void getentries();
-
-    // A tray notification, its code carried in `x` (the window measures in pixels).
-    void Form_MouseMove(double x);
 
     // Item `item` of `menupop` chosen, in the popup or in the menu a tray host shows itself.
     // An index that names no item, or a hidden one, does nothing.
@@ -94,7 +90,6 @@ private:
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};
     std::vector<std::string> rebuiltNames_;
-    NotifyIconRecord record_{};
     std::unique_ptr<Setting> setting_;
     std::unique_ptr<FrmAbout> about_;
 };

@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,13 +33,14 @@
 #include <set>
 
 #include "about/frmabout.h"
+#include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
 #include "settings/setting.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
-#include "tray/module1.h"
 
 namespace orvanto::qt {
 namespace {
@@ -99,6 +101,31 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
 }
 
+TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
+    test::TempFolder data;
+    std::filesystem::create_directories(data / "applications");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((data / "editor.png").string())));
+    test::writeFile(data / "applications" / "editor.desktop",
+                    "[Desktop Entry]\nName=Editor\nExec=editor %U\nIcon=" +
+                        (data / "editor.png").string() + "\n");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    ProgramIcons icons;
+    QtToolkit toolkit(&icons);
+    const std::vector<MenuItem> items = {{"Editor", true, "/usr/bin/editor --new"},
+                                         {"Unknown", true, "/opt/nothing-like-it/tool"},
+                                         {"Settings", true}};
+    std::vector<bool> drawn;
+    const auto look = whenShown<QMenu>([&](QMenu* menu) {
+        for (QAction* action : menu->actions()) drawn.push_back(!action->icon().isNull());
+        menu->close();
+    });
+    EXPECT_EQ(toolkit.popupMenu(items), -1);
+    EXPECT_EQ(drawn, (std::vector<bool>{true, false, false}))
+        << "the installed application's icon; none where nothing is found, nor for commands";
+}
+
 TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     struct Case {
         std::string title;
@@ -128,9 +155,9 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
 class QtTrayTest : public testing::Test {
 protected:
     void SetUp() override {
-        tray.setPointerMoveHandler([this](double x) { codes.push_back(static_cast<long>(x)); });
+        tray.setMenuRequestHandler([this] { ++requests; });
         testing::internal::CaptureStderr();
-        tray.add(makeTrayRecord(tray.recordSize(), 0, kAppIcon));
+        tray.show("Orvanto");
         said = testing::internal::GetCapturedStderr();
     }
     static void settle() {
@@ -138,32 +165,30 @@ protected:
     }
 
     QtTray tray;
-    std::vector<long> codes;
+    int requests = 0;
     std::string said;
 };
 
-TEST_F(QtTrayTest, TakesItsIconAndTipFromTheRecordAndSaysWhenNoTrayRuns) {
+TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
     ASSERT_NE(tray.icon(), nullptr);
     EXPECT_EQ(tray.icon()->toolTip(), "Orvanto");
     EXPECT_FALSE(tray.icon()->icon().isNull());
     EXPECT_NE(said.find("no notification area"), std::string::npos) << said;
-    EXPECT_TRUE(tray.remove(makeTrayRecord(tray.recordSize(), 0, kAppIcon)));
+    EXPECT_TRUE(tray.remove());
     EXPECT_EQ(tray.icon(), nullptr);
+    EXPECT_FALSE(tray.remove()) << "gone already";
 }
 
-TEST_F(QtTrayTest, ClicksBecomeTheClassicMouseCodes) {
-    struct Case {
-        QSystemTrayIcon::ActivationReason reason;
-        long code;
-    };
-    for (const Case c :
-         {Case{QSystemTrayIcon::Trigger, 0x202}, Case{QSystemTrayIcon::DoubleClick, 0x203},
-          Case{QSystemTrayIcon::MiddleClick, 0x208}, Case{QSystemTrayIcon::Context, 0x205}}) {
-        codes.clear();
-        emit tray.icon()->activated(c.reason);
+TEST_F(QtTrayTest, OnlyTheContextClickAsksForTheMenu) {
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
+                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+        emit tray.icon()->activated(reason);
         settle();
-        EXPECT_EQ(codes, std::vector<long>{c.code}) << c.reason;
     }
+    EXPECT_EQ(requests, 0);
+    emit tray.icon()->activated(QSystemTrayIcon::Context);
+    settle();
+    EXPECT_EQ(requests, 1);
 }
 
 TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
@@ -173,10 +198,10 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
     QTest::mousePress(&window, Qt::RightButton, {}, QPoint(5, 5));
     emit tray.icon()->activated(QSystemTrayIcon::Context);
     settle();
-    EXPECT_EQ(codes, std::vector<long>{0x204}) << "the press alone opens nothing";
+    EXPECT_EQ(requests, 0) << "the press alone opens nothing";
     QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(5, 5));
     settle();
-    EXPECT_EQ(codes, (std::vector<long>{0x204, 0x205}));
+    EXPECT_EQ(requests, 1);
 }
 
 class QtWindowTest : public testing::Test {

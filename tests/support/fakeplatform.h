@@ -91,8 +91,6 @@ public:
         const platform::NativeWindow* owner;
     };
 
-    std::uintptr_t mainWindowHandle() const override { return 0x1234; }
-    std::uintptr_t appIconHandle() const override { return 0x42; }
     int popupMenu(const std::vector<platform::MenuItem>& items) override {
         popups.push_back(items);
         return choose ? choose(items) : -1;
@@ -130,26 +128,26 @@ public:
 
 class FakeTray final : public platform::TrayService {
 public:
-    std::uint32_t recordSize() const override { return 88; }
-    bool add(const NotifyIconRecord& record) override {
-        added.push_back(record);
+    bool show(const std::string& tip) override {
+        tips.push_back(tip);
         present = true;
         return true;
     }
-    bool remove(const NotifyIconRecord& record) override {
-        removed.push_back(record);
+    bool remove() override {
+        ++removals;
+        const bool was = present;
         present = false;
-        return true;
+        return was;
     }
-    void setPointerMoveHandler(PointerMoveHandler h) override { handler = std::move(h); }
+    void setMenuRequestHandler(MenuRequestHandler h) override { requestMenu = std::move(h); }
     void setMenu(const std::vector<platform::MenuItem>& items) override { menus.push_back(items); }
     void setMenuChoiceHandler(MenuChoiceHandler h) override { chosen = std::move(h); }
 
     std::vector<std::vector<platform::MenuItem>> menus;  // every menu exported, last is current
     MenuChoiceHandler chosen;
-    std::vector<NotifyIconRecord> added;
-    std::vector<NotifyIconRecord> removed;
-    PointerMoveHandler handler;
+    MenuRequestHandler requestMenu;  // the user asks for the menu
+    std::vector<std::string> tips;   // each showing of the icon, by its tip
+    int removals = 0;
     bool present = false;
 };
 

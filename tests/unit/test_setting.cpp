@@ -373,7 +373,7 @@ TEST_F(SettingTest, AnInstalledApplicationChosenOrDroppedFillsTheBoxesAndAddsNot
 TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
     auto& window = open();
     toolkit.choose = [](const auto&) -> int { throw std::runtime_error("the menu broke"); };
-    EXPECT_NO_THROW(tray.handler(kWmRButtonUp));
+    EXPECT_NO_THROW(tray.requestMenu());
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "the menu broke");
     EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";

@@ -26,7 +26,6 @@
 #include "support/fakeplatform.h"
 #include "support/platformtext.h"
 #include "tray/form1.h"
-#include "tray/traycode.h"
 #include "ui/handlerguard.h"
 
 namespace orvanto {
@@ -92,7 +91,7 @@ struct Program {
     // Right-button release over the icon, then the menu item `index`.
     void choose(int index) {
         toolkit.choose = [index](const auto&) { return index; };
-        tray.handler(kWmRButtonUp);
+        tray.requestMenu();
     }
     test::FakeWindow* settings() const {
         return form.setting() ? static_cast<test::FakeWindow*>(form.setting()->window()) : nullptr;

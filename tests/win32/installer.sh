@@ -8,25 +8,16 @@
 # usage: installer.sh WINE_RUN PREFIX INSTALLER PUBLISHER OBJDUMP RUNNINGCOPY
 set -euo pipefail
 wine_run=$1 prefix=$2 installer=$3 publisher=$4 objdump=$5 runningcopy=$6
-fail() { echo "FAIL: $*"; exit 1; }
 reg() { "$wine_run" "$prefix" reg "$@" 2>/dev/null | tr -d '\r'; }
 entries='HKCU\Software\VB and VBA Program Settings\Orvanto\settings'
 run='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvanto'
 folder=$prefix/drive_c/users/$(id -un)/AppData/Local/Programs/Orvanto
 
-# The running copies need a display; Wine's desktop process binds to the one it started on.
-pids=()
-cleanup() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-source "$(dirname "$0")/../../scripts/desktop.sh"
-start_desktop
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+# The running copies need a display, and Wine's desktop on it.
+source "$(dirname "$0")/../e2e/harness.sh"
+prepare_run "$(dirname "$prefix")/installer-artefacts"
+start_wine_desktop "$prefix"
 
 install() { "$wine_run" "$prefix" "$installer" /S "$@" >/dev/null; }
 # As Windows runs it: the uninstaller copies itself away and removes the whole folder from there.
@@ -55,7 +46,7 @@ install /SIGNIN
 ls "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Orvanto/Orvanto.lnk \
     >/dev/null 2>&1 || fail "no Start-menu shortcut"
 reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the sign-in choice wrote no Run value"
-echo "-- installed per user, with its shortcut and the sign-in choice"
+step "installed per user, with its shortcut and the sign-in choice"
 # What Windows' list of programs shows: the maker and a size, of a program without symbols.
 reg query "$key" /v Publisher | grep -q "REG_SZ *$publisher\$" || fail "Publisher: $(reg query "$key" /v Publisher)"
 size=$(reg query "$key" /v EstimatedSize | sed -n 's/.*REG_DWORD *0x\([0-9a-f]*\).*/\1/p')
@@ -63,7 +54,7 @@ files_kib=$(du -sk "$folder" | cut -f1)
 [ -n "$size" ] && (( 16#$size > 0 && 16#$size <= files_kib + 8 )) ||
     fail "EstimatedSize ${size:-missing} for $files_kib KiB of files"
 ! "$objdump" -h "$folder/orvanto.exe" | grep -q '\.debug' || fail "the installed program has symbols"
-echo "-- its uninstall entry names the publisher and the size; the program is stripped"
+step "its uninstall entry names the publisher and the size; the program is stripped"
 
 # An upgrade over a running copy: the copy is asked to end, and the program is replaced.
 mark
@@ -71,14 +62,14 @@ start_copy
 install /SIGNIN || fail "the upgrade over a running copy failed"
 ended || fail "the running copy was not closed"
 ! marked || fail "the old program was kept"
-echo "-- an upgrade closed the running copy and replaced the program"
+step "an upgrade closed the running copy and replaced the program"
 
 start_copy
 uninstall || fail "the uninstall with a running copy left the program's folder: $(ls "$folder")"
 ended || fail "the running copy was not closed"
 ! reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the Run value is still there"
 reg query "$entries" /v list | grep -q Kept || fail "the user's entries went with it"
-echo "-- an uninstall closed the running copy, removed the program and kept the user's entries"
+step "an uninstall closed the running copy, removed the program and kept the user's entries"
 
 # A copy whose menu is open waits for the user and does not end: both fail, and change nothing.
 install
@@ -94,11 +85,11 @@ status=0; uninstall_in_place || status=$?
 [ -f "$folder/orvanto.exe" ] && [ -f "$folder/uninstall.exe" ] || fail "the uninstall removed part of it"
 reg query "$key" /v UninstallString | grep -q uninstall.exe || fail "the uninstall entry went"
 kill -0 $copy 2>/dev/null || fail "the busy copy ended"
-echo "-- with the program in use, the upgrade and the uninstall fail and change nothing"
+step "with the program in use, the upgrade and the uninstall fail and change nothing"
 
 "$wine_run" "$prefix" "$runningcopy" escape || fail "the menu did not close"
 uninstall /REMOVEENTRIES || fail "the uninstall left the program's folder once the copy could close"
 ended || fail "the running copy was not closed"
 ! reg query "$entries" /v list | grep -q Kept || fail "the entries were not removed when asked"
-echo "-- uninstalled with /REMOVEENTRIES once the copy could close: the entries are gone"
+step "uninstalled with /REMOVEENTRIES once the copy could close: the entries are gone"
 echo PASS

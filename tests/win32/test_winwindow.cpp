@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/mainwindow.h"
+#include "platform/win32/wintoolkit.h"
+#include "platform/win32/wintray.h"
 #include "platform/win32/winwindow.h"
 #include "settings/setting.h"
 
@@ -60,6 +63,60 @@ TEST(WinWindow, ReportsADroppedFileEnterEscAndTheRefusedClose) {
     EXPECT_EQ(reported[2].kind, Kind::Escape);
     EXPECT_EQ(reported[3].kind, Kind::CloseRequested);
     EXPECT_TRUE(IsWindow(window.hwnd())) << "a close destroys nothing";
+}
+
+TEST(WinTray, TheIconsRecordIsTheVersionOneAnsiLayout) {
+    const auto window = reinterpret_cast<HWND>(0x1234);
+    const auto icon = reinterpret_cast<HICON>(0x42);
+    const NOTIFYICONDATAA record = trayRecord(window, icon, "Orvanto");
+    EXPECT_EQ(record.cbSize, sizeof(void*) == 8 ? 104u : 88u);
+    EXPECT_EQ(record.hWnd, window);
+    EXPECT_EQ(record.uID, 1u);
+    EXPECT_EQ(record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(record.uCallbackMessage, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(record.hIcon, icon);
+    std::string tip(64, ' ');
+    std::memcpy(tip.data(), "Orvanto", 8);
+    EXPECT_EQ(std::string(record.szTip, 64), tip) << "\"Orvanto\", one NUL, then blanks";
+}
+
+TEST(WinWindow, TheTrayAsksForTheMenuOnlyOnTheRightButtonsRelease) {
+    MainWindow window(nullptr);
+    WinTray tray(window);
+    int requests = 0;
+    tray.setMenuRequestHandler([&] { ++requests; });
+    for (UINT code : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                      WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP}) {
+        SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(code, 0));
+    }
+    EXPECT_EQ(requests, 0);
+    SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_RBUTTONUP, 0));
+    EXPECT_EQ(requests, 1);
+}
+
+TEST(WinWindow, MenuItemsCarryTheirProgramsIconsAsBitmaps) {
+    MainWindow window(nullptr);
+    WinToolkit toolkit(window);
+    const std::string tool = ORVANTO_RECORDARGS_WIN;
+    const ScopedMenu menu = toolkit.makeMenu({{"Tool", true, "\"" + tool + "\" --x"},
+                                              {"Missing", true, "C:\\nowhere\\none.exe"},
+                                              {"Hidden", false, "\"" + tool + "\""},
+                                              {"Exit", true}});
+    ASSERT_EQ(GetMenuItemCount(menu.get()), 3);
+    auto bitmapOf = [&](UINT id) {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_BITMAP;
+        return GetMenuItemInfoW(menu.get(), id, FALSE, &item) ? item.hbmpItem : nullptr;
+    };
+    HBITMAP icon = bitmapOf(1);
+    ASSERT_NE(icon, nullptr) << "the program's own icon";
+    BITMAP drawn{};
+    ASSERT_NE(GetObjectW(icon, sizeof drawn, &drawn), 0);
+    EXPECT_EQ(drawn.bmBitsPixel, 32) << "with its alpha";
+    EXPECT_EQ(drawn.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(bitmapOf(2), nullptr) << "an entry that cannot be resolved shows none";
+    EXPECT_EQ(bitmapOf(4), nullptr) << "nor do the commands";
 }
 
 }  // namespace

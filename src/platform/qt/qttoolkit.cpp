@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "platform/qt/programicons.h"
 #include "platform/qt/qtwindow.h"
 
 namespace orvanto::qt {
@@ -65,7 +66,7 @@ QString applicationsFolder() {
 
 }  // namespace
 
-QtToolkit::QtToolkit() = default;
+QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
 QtToolkit::~QtToolkit() = default;
 
 int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
@@ -87,6 +88,8 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         const QString text = literalMenuText(items[i].caption);
         if (action->text() != text) action->setText(text);
         action->setVisible(items[i].visible);
+        const bool drawn = icons_ != nullptr && items[i].visible && !items[i].program.empty();
+        action->setIcon(drawn ? icons_->icon(items[i].program) : QIcon());
     }
     QAction* chosen = menu_->exec(QCursor::pos());
     return chosen != nullptr ? chosen->data().toInt() : -1;

@@ -9,9 +9,10 @@
 class QMenu;
 
 namespace orvanto::qt {
+class ProgramIcons;
+}
 
-// Icon handles that the Qt tray service understands.
-inline constexpr std::uintptr_t kAppIcon = 1;
+namespace orvanto::qt {
 
 // A menu caption shown exactly as typed: "&" is no mnemonic, and a tab opens no shortcut column.
 QString literalMenuText(const std::string& caption);
@@ -19,11 +20,10 @@ QString literalMenuText(const std::string& caption);
 // The window toolkit on Qt Widgets. The menu is made the first time it opens.
 class QtToolkit final : public platform::Toolkit {
 public:
-    QtToolkit();
+    // `icons`, where given, draws each menu item's program icon; it must outlive the toolkit.
+    explicit QtToolkit(ProgramIcons* icons = nullptr);
     ~QtToolkit() override;
 
-    std::uintptr_t mainWindowHandle() const override { return 0; }
-    std::uintptr_t appIconHandle() const override { return kAppIcon; }
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
@@ -34,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<QMenu> menu_;
+    ProgramIcons* icons_;
 };
 
 }  // namespace orvanto::qt

@@ -7,41 +7,26 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/statusnotifieritem.h"
 
 namespace orvanto::qt {
 
-namespace {
-
-constexpr std::uint32_t kWmLButtonUp = 0x202;
-constexpr std::uint32_t kWmLButtonDblClk = 0x203;
-constexpr std::uint32_t kWmRButtonDown = 0x204;
-constexpr std::uint32_t kWmMButtonUp = 0x208;
-
-// The record's size in its classic 32-bit layout; Qt has no record of its own.
-constexpr std::uint32_t kClassicRecordSize = 88;
-
-}  // namespace
-
-QtTray::QtTray() = default;
+QtTray::QtTray(ProgramIcons* icons) : icons_(icons) {}
 QtTray::~QtTray() = default;
 
-std::uint32_t QtTray::recordSize() const {
-    return kClassicRecordSize;
-}
-
-bool QtTray::add(const NotifyIconRecord& record) {
-    if ((record.uFlags & kNifTip) != 0) tip_ = QString::fromLatin1(tipText(record));
+bool QtTray::show(const std::string& tip) {
+    tip_ = QString::fromStdString(tip);
     added_ = true;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!item_ && bus.isConnected()) {
         item_ = std::make_unique<StatusNotifierItem>(
             bus, tip_,
-            StatusNotifierItem::Handlers{[this](std::uint32_t code) { notify(code); },
+            StatusNotifierItem::Handlers{[this] { requestMenu(); },
                                          [this](int item) { choose(item); },
                                          [this](bool present) { useHost(present); }});
-        item_->menu().setItems(menu_);
+        item_->menu().setItems(menu_, menuIcons_);
         if (!item_->show()) item_.reset();
     }
     useHost(item_ && item_->hostPresent());
@@ -84,7 +69,7 @@ void QtTray::showXEmbedIcon() {
     icon_->show();
 }
 
-bool QtTray::remove(const NotifyIconRecord&) {
+bool QtTray::remove() {
     if (!added_) return false;
     added_ = false;
     onHost_ = false;
@@ -98,21 +83,36 @@ bool QtTray::remove(const NotifyIconRecord&) {
     return true;
 }
 
-void QtTray::setPointerMoveHandler(PointerMoveHandler handler) {
-    handler_ = std::move(handler);
+void QtTray::setMenuRequestHandler(MenuRequestHandler handler) {
+    menuRequested_ = std::move(handler);
 }
 
 void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
     menu_ = items;
+    menuIcons_.clear();
     if (item_) item_->menu().setItems(menu_);
+    // The icons follow from the event loop, so that neither the start nor a save waits on them.
+    if (icons_ != nullptr) QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
+}
+
+void QtTray::nameMenuIcons() {
+    std::vector<DBusMenu::Icon> icons;
+    icons.reserve(menu_.size());
+    for (const auto& item : menu_) {
+        ProgramIcons::Exported icon;
+        if (item.visible && !item.program.empty()) icon = icons_->exported(item.program);
+        icons.push_back({icon.themeName, icon.png});
+    }
+    menuIcons_ = std::move(icons);
+    if (item_) item_->menu().setItems(menu_, menuIcons_);
 }
 
 void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {
     chosen_ = std::move(handler);
 }
 
-void QtTray::notify(std::uint32_t code) {
-    if (handler_) handler_(static_cast<double>(code));
+void QtTray::requestMenu() {
+    if (added_ && menuRequested_) menuRequested_();
 }
 
 void QtTray::choose(int item) {
@@ -120,27 +120,13 @@ void QtTray::choose(int item) {
 }
 
 void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-        case QSystemTrayIcon::Context:
-            if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
-                awaitingRelease_ = true;  // an XEmbed tray reports the press
-                notify(kWmRButtonDown);
-            } else {
-                // Queued, so that the menu's own event loop does not run inside Qt's signal.
-                QTimer::singleShot(0, this, [this] { notify(kWmRButtonUp); });
-            }
-            break;
-        case QSystemTrayIcon::Trigger:
-            notify(kWmLButtonUp);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            notify(kWmLButtonDblClk);
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            notify(kWmMButtonUp);
-            break;
-        case QSystemTrayIcon::Unknown:
-            break;
+    // Only the right button asks for the menu, on its release; the other clicks open nothing.
+    if (reason != QSystemTrayIcon::Context) return;
+    if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
+        awaitingRelease_ = true;  // an XEmbed tray reports the press
+    } else {
+        // Queued, so that the menu's own event loop does not run inside Qt's signal.
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
     }
 }
 
@@ -148,7 +134,7 @@ bool QtTray::eventFilter(QObject* watched, QEvent* event) {
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;
-        QTimer::singleShot(0, this, [this] { notify(kWmRButtonUp); });
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -5,27 +5,30 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
+#include "platform/qt/dbusmenu.h"
 #include "platform/trayservice.h"
 
 namespace orvanto::qt {
 
+class ProgramIcons;
 class StatusNotifierItem;
 
 // The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
 // own item on the session bus, its menu exported over DBusMenu and drawn by the host; else it is
-// a QSystemTrayIcon on an XEmbed tray, whose clicks become the classic mouse codes: Qt reports
-// the right button there on press, so the release is awaited before 0x205 goes out. The icon
-// moves between the two as hosts come and go.
+// a QSystemTrayIcon on an XEmbed tray, where the right button's release asks for the menu: Qt
+// reports the right button there on press, so the release is awaited. The icon moves between the
+// two as hosts come and go.
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
 public:
-    QtTray();
+    // `icons`, where given, names each exported menu item's program icon; it must outlive the
+    // tray.
+    explicit QtTray(ProgramIcons* icons = nullptr);
     ~QtTray() override;
 
-    std::uint32_t recordSize() const override;
-    bool add(const NotifyIconRecord& record) override;
-    bool remove(const NotifyIconRecord& record) override;
-    void setPointerMoveHandler(PointerMoveHandler handler) override;
+    bool show(const std::string& tip) override;
+    bool remove() override;
+    void setMenuRequestHandler(MenuRequestHandler handler) override;
     void setMenu(const std::vector<platform::MenuItem>& items) override;
     void setMenuChoiceHandler(MenuChoiceHandler handler) override;
 
@@ -43,14 +46,17 @@ private:
     void useHost(bool statusNotifierHost);
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void notify(std::uint32_t code);
+    void requestMenu();
+    void nameMenuIcons();
     void choose(int item);
 
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
     std::vector<platform::MenuItem> menu_;
-    PointerMoveHandler handler_;
+    std::vector<DBusMenu::Icon> menuIcons_;  // each item's icon, as the host is given it
+    ProgramIcons* icons_;
+    MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;
     bool added_ = false;
     bool onHost_ = false;

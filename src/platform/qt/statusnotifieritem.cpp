@@ -20,11 +20,6 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-
-constexpr std::uint32_t kWmLButtonUp = 0x202;
-constexpr std::uint32_t kWmRButtonUp = 0x205;
-constexpr std::uint32_t kWmMButtonUp = 0x208;
 
 // Hosts pick the rendering nearest their panel's size; the largest ones only HiDPI panels need.
 constexpr int kLargestPixmap = 128;
@@ -61,7 +56,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 bool StatusNotifierItem::hostPresent() const {
-    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties,
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                               QStringLiteral("Get"));
     ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage answer = connection_.call(ask, QDBus::Block, 2000);
@@ -126,7 +121,7 @@ void StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::askForHost() {
-    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties,
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                               QStringLiteral("Get"));
     ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask), this);
@@ -171,10 +166,10 @@ QVariantMap StatusNotifierItem::properties() const {
     };
 }
 
-void StatusNotifierItem::mouse(std::uint32_t code) const {
+void StatusNotifierItem::requestMenu() const {
     // On the program's thread, after the host has its answer.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handler = handlers_.mouse, code] { handler(code); },
+        QCoreApplication::instance(), [handler = handlers_.menuRequested] { handler(); },
         Qt::QueuedConnection);
 }
 
@@ -186,30 +181,14 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message,
         connection.send(message.createReply(values));
         return true;
     };
-    if (message.interface() == kProperties) {
-        const auto all = properties();
-        if (member == QLatin1String("GetAll")) return reply({all});
-        if (member == QLatin1String("Get") && args.size() == 2 &&
-            all.contains(args[1].toString())) {
-            return reply({QVariant::fromValue(QDBusVariant(all[args[1].toString()]))});
-        }
-        connection.send(
-            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
-                                     QStringLiteral("No such property")));
-        return true;
-    }
-    // The host's clicks, as the classic codes: only a right-button release opens anything, and
-    // a host that draws the menu itself never sends ContextMenu.
+    if (answerProperties(message, connection, properties())) return true;
+    // The host's clicks: only its request for the menu opens anything, and a host that draws
+    // the menu itself never sends it. Activate and SecondaryActivate open nothing.
     if (member == QLatin1String("ContextMenu")) {
-        mouse(kWmRButtonUp);
+        requestMenu();
         return reply({});
     }
-    if (member == QLatin1String("Activate")) {
-        mouse(kWmLButtonUp);
-        return reply({});
-    }
-    if (member == QLatin1String("SecondaryActivate")) {
-        mouse(kWmMButtonUp);
+    if (member == QLatin1String("Activate") || member == QLatin1String("SecondaryActivate")) {
         return reply({});
     }
     if (member == QLatin1String("Scroll")) return reply({});

@@ -22,9 +22,9 @@ class StatusNotifierItem final : public QDBusVirtualObject {
     Q_OBJECT
 public:
     struct Handlers {
-        std::function<void(std::uint32_t code)> mouse;  // a click, as its classic mouse code
-        std::function<void(int item)> chosen;           // a choice in the exported menu
-        std::function<void(bool present)> host;         // a host came or went
+        std::function<void()> menuRequested;     // the host asked for the popup menu
+        std::function<void(int item)> chosen;    // a choice in the exported menu
+        std::function<void(bool present)> host;  // a host came or went
     };
 
     StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers);
@@ -55,7 +55,7 @@ private:
     void registerWithWatcher();
     void askForHost();
     QVariantMap properties() const;
-    void mouse(std::uint32_t code) const;
+    void requestMenu() const;
 
     QDBusConnection connection_;
     QString tip_;
