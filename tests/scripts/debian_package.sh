@@ -21,8 +21,9 @@ expect Maintainer 'grep -qxF -- "$maintainer"' "\"$maintainer\""
 expect Description '! tail -n +2 | grep -q "^  "' "indented by one blank only"
 expect Depends 'grep -q "fonts-liberation2.*fonts-dejavu-core"' "with fonts-liberation2 and fonts-dejavu-core"
 expect Recommends 'grep -q "fonts-comic-neue"' "with fonts-comic-neue"
+contents=$(dpkg-deb -c "$deb")  # listed once: grep -q on the pipe would cut dpkg-deb short
 for size in 16 22 24 32 48 64 128 256; do
-    dpkg-deb -c "$deb" | grep -q "/hicolor/${size}x${size}/apps/orvanto.png$" ||
+    grep -q "/hicolor/${size}x${size}/apps/orvanto.png$" <<<"$contents" ||
         { echo "FAIL: no ${size}x${size} icon in the package"; failures=1; }
 done
 exit $failures
