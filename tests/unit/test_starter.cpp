@@ -158,7 +158,9 @@ TEST_F(Starter, AThousandLaunchesLeaveNoZombieNoDescriptorAndLittleMemory) {
     const long grown = residentKiB() - memory;
     std::printf("1,000 launches: %d descriptors before and %d after, memory grew %ld KiB\n",
                 descriptors, openDescriptors(), grown);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer holds freed memory back on purpose
     EXPECT_LT(grown, 1024) << "KiB grown over 1,000 launches";
+#endif
     for (int i = 0; i < 300 && zombieChildren() > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
