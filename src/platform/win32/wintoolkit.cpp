@@ -4,6 +4,7 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/menutext.h"
@@ -11,6 +12,27 @@
 #include "platform/win32/winwindow.h"
 
 namespace orvanto::win32 {
+
+namespace {
+
+// comdlg32 and the DLLs it pulls in cost a third of the start and of the private memory, for a
+// dialog that most runs never show: it is loaded, from the system folder only, on the first
+// Browse.
+decltype(&GetOpenFileNameW) openFileDialog() {
+    static const auto function = [] {
+        HMODULE module = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module == nullptr
+                   ? nullptr
+                   : reinterpret_cast<decltype(&GetOpenFileNameW)>(
+                         reinterpret_cast<void*>(GetProcAddress(module, "GetOpenFileNameW")));
+    }();
+    if (function == nullptr) {
+        throw std::runtime_error("the file dialog cannot be loaded (comdlg32.dll)");
+    }
+    return function;
+}
+
+}  // namespace
 
 std::uintptr_t WinToolkit::mainWindowHandle() const {
     return reinterpret_cast<std::uintptr_t>(window_.hwnd());
@@ -54,6 +76,7 @@ std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
+    const auto getOpenFileName = openFileDialog();
     // Filters are pairs of NUL-terminated texts, ended by one more NUL.
     const std::wstring pattern = widen(dialog.pattern);
     std::wstring filter =
@@ -84,7 +107,7 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
     request.Flags =
         OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (!GetOpenFileNameW(&request)) {
+    if (!getOpenFileName(&request)) {
         return false;
     }
     dialog.fileName = narrow(file.data());
