@@ -26,6 +26,10 @@ public:
 
     // Makes every earlier set() durable. Returns false when they could not all be saved.
     virtual bool commit() = 0;
+
+    // Frees what the store keeps in memory of what it read, when every set() has been committed;
+    // later calls read the store anew. Never fails.
+    virtual void release() {}
 };
 
 }  // namespace orvanto::platform

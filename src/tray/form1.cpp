@@ -35,18 +35,18 @@ void Form1::Form_Load() {
 
 void Form1::getentries() {
     menuentries_.clear();
-    rebuiltNames_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
-        rebuiltNames_.push_back(name);
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
         }
     });
+    // The table is the one copy of the entries the program keeps.
+    services_.store.release();
 }
 
 void Form1::Form_MouseMove(double x) {
@@ -78,7 +78,7 @@ void Form1::openMenu() {
 
 void Form1::item1_Click(std::size_t index) {
     try {
-        const auto& path = menuentries_.pathOf(item1_.at(index).caption);
+        const std::string path(menuentries_.pathOf(item1_.at(index).caption));
         services_.starter.start(path, platform::ShowState::MinimizedFocus);
     } catch (const std::exception&) {
         services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,

@@ -221,6 +221,29 @@ TEST_F(FileStore, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile) {
     }
 }
 
+TEST_F(FileStore, ReleaseForgetsOnlyWhatIsSavedAndReadsTheFileAnew) {
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "saved");
+    ASSERT_TRUE(store.commit());
+    store.set("Orvanto", "settings", "list", "waiting");
+    store.release();  // a value not yet saved is kept
+    EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
+    ASSERT_TRUE(store.commit());
+    store.release();
+    {
+        FileSettingsStore other(file(), text);  // written meanwhile by another instance
+        other.set("Orvanto", "settings", "Other", "/usr/bin/other");
+        ASSERT_TRUE(other.commit());
+    }
+    EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
+    EXPECT_EQ(store.get("Orvanto", "settings", "other", ""), "/usr/bin/other");
+    store.set("Orvanto", "settings", "list", "again");
+    ASSERT_TRUE(store.commit());
+    FileSettingsStore back(file(), text);
+    EXPECT_EQ(back.get("Orvanto", "settings", "Other", ""), "/usr/bin/other");
+    EXPECT_EQ(back.get("Orvanto", "settings", "list", ""), "again");
+}
+
 TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
     FileSettingsStore store(file(), text);
     store.set("Orvanto", "settings", "list", "a");

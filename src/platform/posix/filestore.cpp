@@ -2,6 +2,9 @@
 #include "platform/posix/filestore.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +142,17 @@ void FileSettingsStore::set(std::string_view application, std::string_view secti
                             std::string_view key, std::string_view value) {
     load();
     document_.set(application, section, key, value);
+    changed_ = true;
+}
+
+void FileSettingsStore::release() {
+    // A file that could not be read whole stays as read, to be kept aside at the next save.
+    if (changed_ || unreadable_ || !loaded_) return;
+    document_.clear();
+    loaded_ = false;
+#ifdef __GLIBC__
+    malloc_trim(0);  // the parsed file was many small blocks: give their pages back
+#endif
 }
 
 bool FileSettingsStore::keepUnreadableAside() {
@@ -202,6 +216,7 @@ bool FileSettingsStore::commit() {
         return false;
     }
     syncFolder(folder);
+    changed_ = false;
     return true;
 }
 

@@ -24,6 +24,7 @@ public:
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value) override;
     bool commit() override;
+    void release() override;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -34,6 +35,7 @@ private:
     std::filesystem::path file_;
     mutable IniDocument document_;
     mutable bool loaded_ = false;
+    bool changed_ = false;             // set() holds values that are not yet saved
     mutable bool unreadable_ = false;  // the file on disk holds what we could not read
 };
 

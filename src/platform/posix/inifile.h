@@ -41,6 +41,9 @@ public:
 
     std::string serialize() const;
 
+    // Empties the document and frees what it held.
+    void clear();
+
     const std::string* find(std::string_view application, std::string_view section,
                             std::string_view key) const;
     void set(std::string_view application, std::string_view section, std::string_view key,

@@ -285,6 +285,19 @@ void QtWindow::listClear(int control) {
     quiet_ = false;
 }
 
+void QtWindow::listSetRows(int control, const std::vector<std::string>& rows) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& row : rows) {
+        texts.append(QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size())));
+    }
+    quiet_ = true;
+    QListWidget* list = this->list(control);
+    list->clear();
+    list->addItems(texts);  // one insertion of all rows into the model
+    quiet_ = false;
+}
+
 int QtWindow::listIndex(int control) const {
     QListWidget* rows = list(control);
     return rows->selectedItems().isEmpty() ? -1 : rows->currentRow();
