@@ -1,17 +1,23 @@
 // SPDX-License-Identifier: MIT
 // Whole-program figures for one run of a tray program on the current X display, with a tray
 // host already running: the time from exec until its icon is mapped inside the tray host
-// (polled every millisecond), its RSS and PSS two seconds later, and with --menu also the time
-// from the right button's release over the icon to a mapped popup menu, and from the Return
-// that chooses the first entry to that program's first instruction (which the program writes,
-// in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD names).
+// (polled every millisecond), its RSS and USS (private clean and dirty pages) two seconds later,
+// and with --menu also the time from the right button's release over the icon to a mapped popup
+// menu, from the Return that chooses the first entry to that program's first instruction (which
+// the program writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD
+// names, when it does), the context switches of all the program's threads in the eight seconds
+// after that Return, its RSS and USS then, and the time to the second opening of the menu.
+// With --process NAME the memory is read from the newest process of that name started after
+// the probe (under Wine, the program rather than the script that starts it).
 //
-// usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]
-// prints: NAME dock_ms=.. rss_kb=.. pss_kb=.. [menu_ms=.. start_ms=..]
+// usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]
+// prints: NAME dock_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. start_ms=.. switches=.. menu_rss_kb=..
+//         menu_uss_kb=.. menu2_ms=..]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
@@ -114,6 +120,50 @@ long smaps(pid_t pid, const char* field) {
     return -1;
 }
 
+long uss(pid_t pid) {
+    return smaps(pid, "Private_Clean:") + smaps(pid, "Private_Dirty:");
+}
+
+// Names of the entries of a /proc folder.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Voluntary and involuntary context switches of every thread of `pid`.
+long switches(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    long total = 0;
+    for (const auto& task : entries(tasks)) {
+        std::ifstream in(tasks + "/" + task + "/status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                total += std::atol(line.c_str() + line.find(':') + 1);
+            }
+        }
+    }
+    return total;
+}
+
+// The newest process whose command name is `name`, or `fallback`.
+pid_t processNamed(const std::string& name, pid_t fallback) {
+    pid_t found = fallback;
+    for (const auto& entry : entries("/proc")) {
+        const pid_t pid = std::atoi(entry.c_str());
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + entry + "/comm");
+        std::string comm;
+        if (std::getline(in, comm) && comm == name && pid > found) found = pid;
+    }
+    return found;
+}
+
 void key(Display* display, KeySym symbol) {
     const KeyCode code = XKeysymToKeycode(display, symbol);
     XTestFakeKeyEvent(display, code, True, 0);
@@ -127,8 +177,14 @@ int main(int argc, char* argv[]) {
     int at = 1;
     const bool menu = at < argc && std::strcmp(argv[at], "--menu") == 0;
     if (menu) ++at;
+    std::string process;
+    if (at + 1 < argc && std::strcmp(argv[at], "--process") == 0) {
+        process = argv[at + 1];
+        at += 2;
+    }
     if (argc - at < 3 || std::strcmp(argv[at + 1], "--") != 0) {
-        std::fputs("usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]\n", stderr);
+        std::fputs("usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]\n",
+                   stderr);
         return 2;
     }
     const std::string name = argv[at];
@@ -169,35 +225,37 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("%s dock_ms=%.1f rss_kb=%ld pss_kb=%ld", name.c_str(), dock, smaps(pid, "Rss:"),
-                smaps(pid, "Pss:"));
+    const pid_t measured = process.empty() ? pid : processNamed(process, pid);
+    std::printf("%s dock_ms=%.1f rss_kb=%ld uss_kb=%ld", name.c_str(), dock,
+                smaps(measured, "Rss:"), uss(measured));
 
     if (menu) {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, icon, &attributes);
-        Window child = 0;
-        int x = 0;
-        int y = 0;
-        XTranslateCoordinates(display, icon, DefaultRootWindow(display), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, 0);
-        XTestFakeButtonEvent(display, 3, True, 0);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto shown = popups(display);
-        const auto released = Clock::now();
-        XTestFakeButtonEvent(display, 3, False, 0);
-        XFlush(display);
-        double menuMs = -1;
-        while (msSince(released) < 5000) {
-            bool open = false;
-            for (Window window : popups(display)) open = open || shown.count(window) == 0;
-            if (open) {
-                menuMs = msSince(released);
-                break;
+        // The time from the right button's release over the icon to a new mapped popup.
+        auto openMenu = [&] {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, icon, &attributes);
+            Window child = 0;
+            int x = 0;
+            int y = 0;
+            XTranslateCoordinates(display, icon, DefaultRootWindow(display), attributes.width / 2,
+                                  attributes.height / 2, &x, &y, &child);
+            XTestFakeMotionEvent(display, -1, x, y, 0);
+            XTestFakeButtonEvent(display, 3, True, 0);
+            XFlush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto shown = popups(display);
+            const auto released = Clock::now();
+            XTestFakeButtonEvent(display, 3, False, 0);
+            XFlush(display);
+            while (msSince(released) < 5000) {
+                bool open = false;
+                for (Window window : popups(display)) open = open || shown.count(window) == 0;
+                if (open) return msSince(released);
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
-        }
+            return -1.0;
+        };
+        const double menuMs = openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         key(display, XK_Down);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -205,6 +263,8 @@ int main(int argc, char* argv[]) {
         if (record != nullptr) std::remove(record);
         timespec chosen{};
         clock_gettime(CLOCK_REALTIME, &chosen);
+        const long switchesBefore = switches(pid);
+        const auto returned = Clock::now();
         key(display, XK_Return);
         double startMs = -1;
         for (int i = 0; i < 5000 && record != nullptr; ++i) {
@@ -220,7 +280,17 @@ int main(int argc, char* argv[]) {
             if (startMs >= 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::printf(" menu_ms=%.2f start_ms=%.2f", menuMs, startMs);
+        std::this_thread::sleep_until(returned + std::chrono::seconds(8));
+        const long switched = switches(pid) - switchesBefore;
+        const long menuRss = smaps(measured, "Rss:");
+        const long menuUss = uss(measured);
+        const double secondMs = openMenu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        key(display, XK_Escape);
+        std::printf(
+            " menu_ms=%.2f start_ms=%.2f switches=%ld menu_rss_kb=%ld menu_uss_kb=%ld"
+            " menu2_ms=%.2f",
+            menuMs, startMs, switched, menuRss, menuUss, secondMs);
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -136,6 +136,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
             case ControlKind::ListBox: {
                 auto* list = new QListWidget(parent);
                 list->setSortingEnabled(false);  // the caller decides where each row goes
+                // Rows are one line of one font: measuring one lays out all, however many.
+                list->setUniformItemSizes(true);
                 // A row chosen by keys or by mouse, or clicked again; the handler is idempotent.
                 QObject::connect(list, &QListWidget::currentRowChanged, list,
                                  [this, index](int row) {
