@@ -1,34 +1,41 @@
 // SPDX-License-Identifier: MIT
 // Whole-program figures for one run of a tray program on the current X display, with a tray
-// host already running: the time from exec until its icon is mapped inside the tray host
-// (polled every millisecond), its RSS and USS (private clean and dirty pages) two seconds later,
-// and with --menu also the time from the right button's release over the icon to a mapped popup
-// menu, from the Return that chooses the first entry to that program's first instruction (which
-// the program writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD
-// names, when it does), the context switches of all the program's threads in the eight seconds
-// after that Return, its RSS and USS then, and the time to the second opening of the menu.
-// With --process NAME the memory is read from the newest process of that name started after
+// host already running: the time from exec until its icon's window is mapped inside the tray
+// host and until the icon's pixels are painted there (looked for at each report of drawing on the
+// screen, through the DAMAGE extension), its RSS and USS (its own pages; see uss()) two seconds
+// later, and with --menu also the time from the right button's release over the icon to a mapped
+// popup menu, from the Return that chooses the first entry to that program's first instruction
+// (which the program writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file
+// ORVANTO_RECORD names, when it does), the context switches of all the program's threads in the
+// eight seconds after that Return, its RSS and USS then, and the time to the second opening of the
+// menu. With --process NAME the memory is read from the newest process of that name started after
 // the probe (under Wine, the program rather than the script that starts it).
 //
 // usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]
-// prints: NAME dock_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. start_ms=.. switches=.. menu_rss_kb=..
+// prints: NAME dock_ms=.. paint_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. start_ms=.. switches=..
+// menu_rss_kb=..
 //         menu_uss_kb=.. menu2_ms=..]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 #include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,6 +119,66 @@ std::set<Window> popups(Display* display) {
     return shown;
 }
 
+// The pixel value most of the tray host's largest window shows: its background.
+unsigned long commonPixel(Display* display, const std::vector<Window>& host) {
+    Window largest = 0;
+    int area = 0;
+    for (Window window : host) {
+        XWindowAttributes attributes{};
+        if (viewable(display, window) && XGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.width * attributes.height > area) {
+            largest = window;
+            area = attributes.width * attributes.height;
+        }
+    }
+    XWindowAttributes attributes{};
+    if (largest == 0 || XGetWindowAttributes(display, largest, &attributes) == 0) return 0;
+    XImage* image = XGetImage(display, largest, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    std::map<unsigned long, int> counts;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) ++counts[XGetPixel(image, x, y)];
+    }
+    XDestroyImage(image);
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// True once at least a sixteenth of `window`'s pixels differ from the host's background.
+bool painted(Display* display, Window window, unsigned long background) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0) {
+        return false;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    int differing = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x)
+            differing += XGetPixel(image, x, y) != background;
+    }
+    XDestroyImage(image);
+    return differing * 16 >= attributes.width * attributes.height;
+}
+
+// Waits up to `timeoutMs` for drawing anywhere on the screen; takes every report that waits.
+bool awaitDamage(Display* display, int damageEvent, int timeoutMs) {
+    if (XPending(display) == 0) {
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&connection, 1, timeoutMs) <= 0) return false;
+    }
+    bool damaged = false;
+    while (XPending(display) != 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        damaged = damaged || event.type == damageEvent + XDamageNotify;
+    }
+    return damaged;
+}
+
 long smaps(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(in, line);) {
@@ -120,8 +187,29 @@ long smaps(pid_t pid, const char* field) {
     return -1;
 }
 
+// Pages only this process holds: every private dirty page, and the private clean pages that no
+// file backs. A shared library's clean pages count as private only while no other process maps
+// that library, so they would measure what else the machine runs, not the program.
 long uss(pid_t pid) {
-    return smaps(pid, "Private_Clean:") + smaps(pid, "Private_Dirty:");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    long total = 0;
+    bool anonymous = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            // "start-end perms offset dev inode [path]": no file when the inode is 0
+            std::istringstream fields(line);
+            std::string range, perms, offset, device;
+            long inode = -1;
+            fields >> range >> perms >> offset >> device >> inode;
+            anonymous = inode == 0;
+        } else if (line.rfind("Private_Dirty:", 0) == 0) {
+            total += std::atol(line.c_str() + 14);
+        } else if (anonymous && line.rfind("Private_Clean:", 0) == 0) {
+            total += std::atol(line.c_str() + 14);
+        }
+    }
+    return total;
 }
 
 // Names of the entries of a /proc folder.
@@ -200,6 +288,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const auto before = inHost(display, host);
+    int damageEvent = 0;
+    int damageError = 0;
+    if (XDamageQueryExtension(display, &damageEvent, &damageError) == 0) {
+        std::fputs("probe: the X server has no DAMAGE extension\n", stderr);
+        return 2;
+    }
+    const unsigned long background = commonPixel(display, host);
+    const Damage damage =
+        XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+    XSync(display, False);
 
     pid_t pid = 0;
     const auto start = Clock::now();
@@ -207,18 +305,25 @@ int main(int argc, char* argv[]) {
         std::perror("probe: cannot start");
         return 2;
     }
+    // Every drawing on the screen is reported; at each report the probe looks for the new window
+    // in the tray host (docked) and then for the icon's pixels in it (painted).
     Window icon = 0;
     double dock = -1;
-    while (msSince(start) < 30000 && icon == 0) {
-        for (Window window : inHost(display, host)) {
-            if (before.count(window) == 0 && viewable(display, window)) {
-                icon = window;
-                dock = msSince(start);
-                break;
+    double paint = -1;
+    while (msSince(start) < 30000 && paint < 0) {
+        if (!awaitDamage(display, damageEvent, 100)) continue;
+        if (icon == 0) {
+            for (Window window : inHost(display, host)) {
+                if (before.count(window) == 0 && viewable(display, window)) {
+                    icon = window;
+                    dock = msSince(start);
+                    break;
+                }
             }
         }
-        if (icon == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (icon != 0 && painted(display, icon, background)) paint = msSince(start);
     }
+    XDamageDestroy(display, damage);
     if (icon == 0) {
         std::fprintf(stderr, "probe: %s never docked\n", name.c_str());
         kill(pid, SIGKILL);
@@ -226,7 +331,7 @@ int main(int argc, char* argv[]) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const pid_t measured = process.empty() ? pid : processNamed(process, pid);
-    std::printf("%s dock_ms=%.1f rss_kb=%ld uss_kb=%ld", name.c_str(), dock,
+    std::printf("%s dock_ms=%.1f paint_ms=%.1f rss_kb=%ld uss_kb=%ld", name.c_str(), dock, paint,
                 smaps(measured, "Rss:"), uss(measured));
 
     if (menu) {
@@ -294,6 +399,7 @@ int main(int argc, char* argv[]) {
     }
     std::printf("\n");
     std::fflush(stdout);
+    if (measured != pid) kill(measured, SIGTERM);  // under Wine, the program itself
     kill(pid, SIGTERM);
     for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
