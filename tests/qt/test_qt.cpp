@@ -225,6 +225,17 @@ TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) 
     window.listRemove(Setting::List1, 1);
     EXPECT_EQ(window.listIndex(Setting::List1), -1) << "no row is selected after a removal";
     EXPECT_TRUE(events.empty());
+
+    // All rows at once, replacing what was there, in the order given, with nothing selected.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualItemRect(list()->item(0)).center());
+    events.clear();
+    window.listSetRows(Setting::List1, {"b", "Ä", "a"});
+    rows.clear();
+    for (int i = 0; i < list()->count(); ++i) rows << list()->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{"b", "Ä", "a"}));
+    EXPECT_EQ(window.listIndex(Setting::List1), -1);
+    EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
 }
 
 TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
