@@ -75,7 +75,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) shown << action->text();
         }
-        EXPECT_TRUE(menu->actions().size() == 4) << "hidden items stay in place";
+        EXPECT_TRUE(menu->actions().size() == 2) << "hidden items take no action";
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
