@@ -46,9 +46,16 @@ void StoreWrite(benchmark::State& state) {
     posix::IcuText text;
     test::TempFolder folder;
     const auto [table, rows] = filled(text, state.range(0));
+    // The same names with other paths: a save writes only what changed, so the saves alternate
+    // between the two and each one changes every entry.
+    EntryTable other(text);
+    for (const auto& name : rows) other.add(std::string(table.pathOf(name)) + " --other", name);
     posix::FileSettingsStore store(folder / "settings.ini", text);
+    bool first = true;
     for (auto _ : state) {
-        writeEntries(store, table, rows);  // every save is flushed to disk
+        // Every save reads the file on disk, applies its changes and is flushed with fsync.
+        writeEntries(store, first ? table : other, rows);
+        first = !first;
     }
     state.SetComplexityN(state.range(0));
 }

@@ -31,3 +31,46 @@ start_tray() {
         --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
     until_true 10 xdotool search --class trayer || { echo "trayer did not start" >&2; return 1; }
 }
+
+# Starts a private D-Bus session bus and exports its address. Programs the bus starts on demand
+# (xfconfd, the accessibility bus) inherit the environment of this moment.
+start_session_bus() {
+    local started
+    started=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+        { echo "dbus-daemon did not start" >&2; return 1; }
+    export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$started")
+    pids+=("$(sed -n 2p <<<"$started")")
+}
+
+# Starts xfce4-panel on the session bus: one panel at the top left of the screen holding only
+# its notification area, which hosts StatusNotifierItems (and XEmbed icons). Its settings go to
+# $XDG_CONFIG_HOME, which must be set before the session bus starts.
+start_xfce_panel() {
+    local channel=$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml
+    mkdir -p "$channel"
+    cat > "$channel/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+XML
+    xfce4-panel >>"${1:-/dev/null}" 2>&1 & pids+=($!)
+    panel_pid=$!
+    until_true 15 sh -c "gdbus call --session -d org.kde.StatusNotifierWatcher \
+        -o /StatusNotifierWatcher -m org.freedesktop.DBus.Properties.Get \
+        org.kde.StatusNotifierWatcher IsStatusNotifierHostRegistered | grep -q true" ||
+        { echo "xfce4-panel's notification area did not start" >&2; return 1; }
+}

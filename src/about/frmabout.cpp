@@ -2,21 +2,11 @@
 #include "about/frmabout.h"
 
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "tray/form1.h"
-
-// Who made this build: packagers set these at configure time.
-#ifndef ORVANTO_MAKER
-#define ORVANTO_MAKER "the Orvanto developers"
-#endif
-#ifndef ORVANTO_CONTACT_EMAIL
-#define ORVANTO_CONTACT_EMAIL "orvanto@example.org"
-#endif
-#ifndef ORVANTO_WEB_ADDRESS
-#define ORVANTO_WEB_ADDRESS "https://example.org/orvanto"
-#endif
+#include "productinfo.h"
 
 namespace orvanto {
 
@@ -30,6 +20,9 @@ constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kDarkRed = 0xC00000;
 constexpr std::uint32_t kBlue = 0x0000FF;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
+// The light face the dark red, blue and black texts are read on, whatever the theme: Windows'
+// own button face.
+constexpr std::uint32_t kFace = 0xF0F0F0;
 
 constexpr const char* kDescription =
     "This application is useful for those people, who have to open some programs frequently , "
@@ -44,6 +37,7 @@ constexpr const char* kDisclaimer =
 platform::WindowSpec FrmAbout::layout() {
     platform::WindowSpec layout;
     layout.caption = "About Orvanto";
+    layout.font = kFormFont;
     layout.clientWidth = 5955;
     layout.clientHeight = 3810;
     layout.controlBox = false;
@@ -51,9 +45,11 @@ platform::WindowSpec FrmAbout::layout() {
     layout.showInTaskbar = false;
     layout.defaultButton = cmdOK;
     layout.cancelButton = cmdOK;
+    layout.face = kFace;
+    layout.faceText = kBlack;
     layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
-                       std::string text, Font font, std::uint32_t colour,
+                       std::string text, Font font, std::optional<std::uint32_t> colour,
                        Align align = Align::Left) {
         // The labels and the line come after the two buttons in the tab order.
         auto& c = platform::declare(layout, id, name, kind, rect, std::move(text), std::move(font),
@@ -64,47 +60,43 @@ platform::WindowSpec FrmAbout::layout() {
     };
     const Font bold825{"MS Sans Serif", 8.25, true};
     control(lblTitle, "lblTitle", ControlKind::Label, {330, 240, 5085, 480},
-            std::string("Orvanto  - By ") + ORVANTO_MAKER, {"Comic Sans MS", 12, true}, kDarkRed,
-            Align::Centre);
-    control(lblVersion, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225}, "Version 1.0",
-            bold825, kBlack);
+            std::string(product::kTitle) + "  - By " + product::kMaker, {"Comic Sans MS", 12, true},
+            kDarkRed, Align::Centre);
+    control(lblVersion, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225},
+            std::string("Version ") + product::kVersion, bold825, std::nullopt);
     control(lblDescription, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
             kDescription, {}, kBlack);
     control(Line1_0, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)
         ->lineWidth = 2;
     control(lblDisclaimer, "lblDisclaimer", ControlKind::Label, {255, 2505, 4110, 465}, kDisclaimer,
             {}, kBlack);
-    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, kBlack)
+    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, std::nullopt)
         ->tabIndex = 0;
     control(Label1, "Label1", ControlKind::Label, {240, 3120, 4215, 255},
-            std::string("Contact me at ") + ORVANTO_CONTACT_EMAIL, bold825, kBlue, Align::Centre);
+            std::string("Contact me at ") + product::kContactEmail, bold825, kBlue, Align::Centre);
     control(cmdSysInfo, "cmdSysInfo", ControlKind::Button, {4620, 3195, 1245, 345},
-            "&System Info...", {}, kBlack)
+            "&System Info...", {}, std::nullopt)
         ->tabIndex = 1;
-    control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, ORVANTO_WEB_ADDRESS,
+    control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, product::kWebAddress,
             bold825, kBlue, Align::Centre);
     return layout;
 }
 
 FrmAbout::FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload)
     : toolkit_(services.toolkit),
-      guard_(guard),
       starter_(services.starter),
       registry_(services.registry),
       files_(services.files),
-      onUnload_(std::move(onUnload)) {}
+      onUnload_(std::move(onUnload)),
+      window_(services.toolkit, guard, layout()) {
+    window_.on(cmdOK, [this] { cmdOK_Click(); });
+    window_.on(cmdSysInfo, [this] { cmdSysInfo_Click(); });
+}
 
 FrmAbout::~FrmAbout() = default;
 
 void FrmAbout::show() {
-    if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) {
-            guard_.run(window_.get(), [this, control] {
-                if (control == cmdOK) cmdOK_Click();
-                if (control == cmdSysInfo) cmdSysInfo_Click();
-            });
-        });
-    }
+    window_.make();
     window_->show();
     window_->setFocus(cmdOK);
 }

@@ -8,11 +8,10 @@
 #include "platform/programstarter.h"
 #include "platform/registry.h"
 #include "platform/toolkit.h"
+#include "ui/services.h"
+#include "ui/windowcontroller.h"
 
 namespace orvanto {
-
-struct Services;
-class HandlerGuard;
 
 // The About window: the product's texts, "OK", and "System Info..." which starts the system's
 // information tool as the registry names it.
@@ -61,12 +60,11 @@ public:
 
 private:
     platform::Toolkit& toolkit_;
-    HandlerGuard& guard_;
     platform::ProgramStarter& starter_;
     platform::Registry& registry_;
     const platform::FileTest& files_;
     std::function<void()> onUnload_;
-    std::unique_ptr<platform::NativeWindow> window_;
+    WindowController window_;
     bool loaded_ = true;
 };
 

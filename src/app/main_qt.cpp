@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The Linux program: the tray launcher on Qt Widgets. It takes no arguments of its own.
 #include <QApplication>
-#include <QIcon>
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
+#include "platform/qt/qticon.h"
 #include "platform/qt/qtsingleinstance.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
+#include "productinfo.h"
 #include "tray/form1.h"
 
 int main(int argc, char* argv[]) {
@@ -19,14 +20,15 @@ int main(int argc, char* argv[]) {
     if (!instance.claim()) return 0;
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvanto"));
+    QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
+    QApplication::setWindowIcon(orvanto::qt::appIcon());
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
+    orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
-    orvanto::posix::RegFileRegistry registry(orvanto::posix::RegFileRegistry::defaultPath(), text);
+    orvanto::posix::RegFileRegistry registry(text);
     orvanto::posix::PosixFileTest files;
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::QtToolkit toolkit;

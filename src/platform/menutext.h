@@ -6,15 +6,14 @@
 
 namespace orvanto::platform {
 
-// A caption for a native menu item that shows exactly as typed. Both toolkits read "&" as a
-// mnemonic mark and a tab as the start of the shortcut column: "&" is doubled, and a tab becomes
-// four blanks.
-inline std::string literalMenuCaption(std::string_view caption) {
+// A menu caption that shows exactly as typed where `marker` marks the access key and a tab
+// starts the shortcut column: the marker is doubled, and a tab becomes four blanks.
+inline std::string literalCaption(std::string_view caption, char marker) {
     std::string text;
     text.reserve(caption.size());
     for (char c : caption) {
-        if (c == '&') {
-            text += "&&";
+        if (c == marker) {
+            text += {marker, marker};
         } else if (c == '\t') {
             text += "    ";
         } else {
@@ -22,6 +21,16 @@ inline std::string literalMenuCaption(std::string_view caption) {
         }
     }
     return text;
+}
+
+// For a native menu item: both toolkits read "&" as the access key's mark.
+inline std::string literalMenuCaption(std::string_view caption) {
+    return literalCaption(caption, '&');
+}
+
+// For a DBusMenu label, where "_" marks the access key.
+inline std::string literalDBusMenuLabel(std::string_view caption) {
+    return literalCaption(caption, '_');
 }
 
 }  // namespace orvanto::platform

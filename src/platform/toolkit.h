@@ -16,7 +16,7 @@ struct MenuItem {
     bool visible = true;
 };
 
-// Message box styles, by their classic values.
+// Message box styles, by their values as MessageBoxW takes them.
 enum class MessageStyle : int {
     OkOnly = 0,     // an OK button, no icon
     Critical = 16,  // the critical (stop) icon and an OK button
@@ -30,12 +30,6 @@ public:
     Toolkit& operator=(const Toolkit&) = delete;
     virtual ~Toolkit() = default;
 
-    // Native handle of the hidden main window, or 0 where the platform needs none.
-    virtual std::uintptr_t mainWindowHandle() const = 0;
-
-    // Handle of the program's icon, as the tray service understands it.
-    virtual std::uintptr_t appIconHandle() const = 0;
-
     // Opens a popup menu at the pointer and waits until it closes. Hidden items are not shown.
     // Returns the index of the chosen item, or -1 when the menu was dismissed.
     virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
@@ -45,9 +39,9 @@ public:
     virtual void messageBox(const std::string& text, const std::string& title, MessageStyle style,
                             const NativeWindow* owner) = 0;
 
-    // Makes a window from `layout`, hidden; user actions on its controls go to `onControl`.
+    // Makes a window from `layout`, hidden; what the user does to it goes to `onEvent`.
     virtual std::unique_ptr<NativeWindow> createWindow(const WindowSpec& layout,
-                                                       ControlHandler onControl) = 0;
+                                                       WindowEventHandler onEvent) = 0;
 
     // Shows the file-open dialog and waits. Returns true and sets dialog.fileName when the user
     // chose a file; false, changing nothing, when they cancelled.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@ namespace orvanto::platform {
 
 // Positions and sizes are in twips, 1/1440 inch; a backend turns them into pixels from the
 // screen's real DPI (15 twips a pixel at 96 dpi).
+inline int twipsToPixels(int twips, double dpi) {
+    return static_cast<int>(twips * dpi / 1440.0 + (twips < 0 ? -0.5 : 0.5));
+}
+
 struct Rect {
     int left = 0;
     int top = 0;
@@ -30,6 +35,9 @@ struct Font {
 
 struct ControlSpec {
     std::string name;  // for tests and accessibility, e.g. "Command2"
+    // What a screen reader calls it where neither its text nor a label says: "Entries"; empty
+    // for the control's own text.
+    std::string accessibleName;
     ControlKind kind = ControlKind::Label;
     Rect rect;         // relative to the parent frame, if any, else to the client area
     std::string text;  // caption, initial text, or label text
@@ -37,13 +45,16 @@ struct ControlSpec {
     int parent = -1;   // index of the frame this control sits in, or -1
     int tabIndex = 0;  // its place in the tab order
     Align align = Align::Left;
-    bool autoSize = false;            // a label sized to its text
-    std::uint32_t colour = 0x000000;  // text or line colour, 0xRRGGBB
-    int lineWidth = 1;                // a line's thickness in pixels; it runs along rect's width
+    bool autoSize = false;  // a label sized to its text
+    // Text or line colour, 0xRRGGBB; none: the theme's text colour (or the face text colour of a
+    // window that paints its own face).
+    std::optional<std::uint32_t> colour;
+    int lineWidth = 1;  // a line's thickness in pixels; it runs along rect's width
 };
 
 struct WindowSpec {
     std::string caption;
+    Font font;            // for the controls that name none
     int clientWidth = 0;  // twips
     int clientHeight = 0;
     bool controlBox = false;  // the title bar's system menu and close button
@@ -51,8 +62,31 @@ struct WindowSpec {
     bool showInTaskbar = true;
     int defaultButton = -1;  // pressed by Enter unless another button has the focus
     int cancelButton = -1;   // pressed by Esc
+    // A face colour of the window's own, 0xRRGGBB, painted behind its controls whatever the
+    // theme, where the layout fixes colours that need a light face to be read; the labels that
+    // fix none then use `faceText`. None: the theme's face and text colours.
+    std::optional<std::uint32_t> face;
+    std::uint32_t faceText = 0x000000;
+    bool takesDroppedFiles = false;
     std::vector<ControlSpec> controls;
 };
+
+// The colours a label or a frame's caption is drawn in, 0xRRGGBB, where the theme draws text in
+// `themeText` on `themeFace`.
+struct TextColours {
+    std::uint32_t text = 0;
+    std::uint32_t background = 0;
+};
+inline TextColours textColours(const WindowSpec& window, const ControlSpec& control,
+                               std::uint32_t themeText, std::uint32_t themeFace) {
+    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
+    return {control.colour.value_or(themeText), themeFace};
+}
+
+// The font control `c` of `layout` is drawn in.
+inline const Font& fontOf(const WindowSpec& layout, const ControlSpec& c) {
+    return c.font.face.empty() ? layout.font : c.font;
+}
 
 // Declares control `index` of `layout` (its controls already sized) and returns it for the
 // settings that only some controls have.
@@ -95,15 +129,37 @@ public:
     virtual void repaint(int control) = 0;
 };
 
-// What the user did to a control: a button press, or a row chosen in a list box.
-using ControlHandler = std::function<void(int control)>;
+// What the user did to a window, as the backend saw it; the windows decide what it means.
+struct WindowEvent {
+    enum class Kind {
+        Clicked,         // a button was pressed
+        RowChosen,       // a row of a list box was chosen, by mouse or keys, or clicked again
+        Enter,           // the Enter key, which no control took for itself
+        Escape,          // the Esc key
+        CloseRequested,  // the window manager's close; the backend has refused it
+        FileDropped,     // a file was dropped on a window that takes them
+    };
+    Kind kind;
+    int control = -1;    // the control clicked or chosen; for a key, the one with the focus, or -1
+    std::string file{};  // the file dropped (the first, when there were several)
+};
 
-// The file-open dialog. `pattern` names the files to offer first, such as "*.exe" for
-// programs; the backend renders it as the platform knows programs.
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+// The kinds of file the open dialog can offer; each backend names and matches them natively.
+enum class FileFilter {
+    Programs,      // files that can be run, and folders to walk into
+    Applications,  // what describes an installed application: desktop entries, shortcuts
+    Any,           // every file
+};
+
+// The file-open dialog.
 struct FileDialog {
     std::string title;
-    std::string defaultExtension;
-    std::string pattern;
+    std::string defaultExtension;  // added to a typed name without one, where the platform does
+    // The first is shown.
+    std::vector<FileFilter> filters{FileFilter::Programs, FileFilter::Applications,
+                                    FileFilter::Any};
     std::string fileName;  // the last file chosen, offered again next time
 };
 

@@ -2,7 +2,6 @@
 #include "settings/setting.h"
 
 #include "store/entrystore.h"
-#include "tray/form1.h"
 
 namespace orvanto {
 
@@ -16,29 +15,49 @@ using platform::Font;
 const Font kBold825{"MS Sans Serif", 8.25, true};
 const Font kBold975{"MS Sans Serif", 9.75, true};
 
+// The length of UTF-8 `text` in UTF-16 units: one per character, two for those beyond U+FFFF.
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++length;  // a character's first byte
+        if (byte >= 0xF0) ++length;           // the lead of a four-byte form
+    }
+    return length;
+}
+
 }  // namespace
 
 platform::WindowSpec Setting::layout() {
     platform::WindowSpec layout;
     layout.caption = "Orvanto Settings";
+    layout.font = kFormFont;
     layout.clientWidth = 7365;
     layout.clientHeight = 3315;
     layout.controlBox = false;
     layout.centred = true;
+    layout.takesDroppedFiles = true;
     layout.controls.resize(kControlCount);
     auto control = [&](Control id, const char* name, ControlKind kind, platform::Rect rect,
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
         return platform::declare(layout, id, name, kind, rect, text, std::move(font), tabIndex);
     };
     control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
-    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1);
+    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1)
+        .accessibleName = "Entries";
     control(Command2, "Command2", ControlKind::Button, {4440, 120, 1215, 375}, "Add", kBold825, 2);
     control(Command3, "Command3", ControlKind::Button, {4320, 1320, 1695, 375}, "Apply Changes",
             kBold825, 3);
     control(Command4, "Command4", ControlKind::Button, {4440, 720, 1215, 375}, "Delete", kBold825,
             4);
-    control(Text2, "Text2", ControlKind::TextBox, {960, 360, 4575, 285}, "", {}, 5).parent = Frame1;
-    control(Text1, "Text1", ControlKind::TextBox, {960, 840, 4575, 285}, "", {}, 6).parent = Frame1;
+    // The boxes are called what their labels say.
+    for (auto [id, name, rect, tab, called] :
+         {std::tuple{Text2, "Text2", platform::Rect{960, 360, 4575, 285}, 5, "Name"},
+          std::tuple{Text1, "Text1", platform::Rect{960, 840, 4575, 285}, 6, "Path"}}) {
+        auto& box = control(id, name, ControlKind::TextBox, rect, "", {}, tab);
+        box.parent = Frame1;
+        box.accessibleName = called;
+    }
     control(Command5, "Command5", ControlKind::Button, {5760, 840, 1215, 375}, "Browse", kBold825,
             7)
         .parent = Frame1;
@@ -55,53 +74,33 @@ platform::WindowSpec Setting::layout() {
     return layout;
 }
 
-Setting::Setting(Form1& form1, Services services)
-    : form1_(form1),
+Setting::Setting(Services services, HandlerGuard& guard, EditedEntries entries)
+    : entries_(std::move(entries)),
       toolkit_(services.toolkit),
       store_(services.store),
       starter_(services.starter),
-      rows_(services.text) {
+      rows_(services.text),
+      window_(services.toolkit, guard, layout()) {
+    window_.on(List1, [this] { List1_Click(); });
+    window_.on(Command2, [this] { Command2_Click(); });
+    window_.on(Command3, [this] { Command3_Click(); });
+    window_.on(Command4, [this] { Command4_Click(); });
+    window_.on(Command5, [this] { Command5_Click(); });
+    window_.on(Command1, [this] { Command1_Click(); });
+    window_.onDrop([this](const std::string& file) { takeProgram(file); });
     cd1_.title = "Select File";
     cd1_.defaultExtension = "exe";
-    cd1_.pattern = "*.exe";
 }
 
 Setting::~Setting() = default;
 
 void Setting::show() {
     if (!window_) {
-        window_ = toolkit_.createWindow(layout(), [this](int control) {
-            form1_.guard().run(window_.get(), [this, control] { onControl(control); });
-        });
+        window_.make();
         Form_Load();
     }
     window_->show();
     window_->setFocus(List1);
-}
-
-void Setting::onControl(int control) {
-    switch (control) {
-        case List1:
-            List1_Click();
-            break;
-        case Command2:
-            Command2_Click();
-            break;
-        case Command3:
-            Command3_Click();
-            break;
-        case Command4:
-            Command4_Click();
-            break;
-        case Command5:
-            Command5_Click();
-            break;
-        case Command1:
-            Command1_Click();
-            break;
-        default:
-            break;
-    }
 }
 
 void Setting::addRow(const std::string& name) {
@@ -112,7 +111,7 @@ void Setting::addRow(const std::string& name) {
 void Setting::Form_Load() {
     // Every entry, also those past the menu's last slot: when the window loads, the table holds
     // what the last rebuild read. Sorted once, and handed to the list box in one batch.
-    const auto names = form1_.menuentries().names();
+    const auto names = entries_.table.names();
     rows_.assign(std::vector<std::string>(names.begin(), names.end()));
     window_->listSetRows(List1, rows_.rows());
     window_->setEnabled(Command3, false);
@@ -129,7 +128,7 @@ void Setting::List1_Click() {
     window_->setText(Frame1, name);
     window_->setText(Text2, name);
     // By the row's own text: a name keeps its blanks.
-    const auto& table = form1_.menuentries();
+    const auto& table = entries_.table;
     window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string_view());
     window_->setEnabled(Command4, true);
     window_->setEnabled(Command3, true);
@@ -145,10 +144,15 @@ void Setting::failAdd() {
 void Setting::Command2_Click() {
     const std::string name = window_->text(Text2);
     if (!name.empty()) {
-        auto& table = form1_.menuentries();
+        auto& table = entries_.table;
         if (name.find(',') != std::string::npos) {
             // Saved, such a name would split into other entries at the next read.
             toolkit_.messageBox(kCommaRefused, "", platform::MessageStyle::Critical, window_.get());
+            return;
+        }
+        if (utf16Length(name) > kLongestName) {
+            // Saved, the registry would refuse it, and with it the rest of the save.
+            toolkit_.messageBox(kNameTooLong, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
         if (table.sameName(name, kListKey)) {
@@ -173,7 +177,7 @@ void Setting::Command2_Click() {
 void Setting::Command3_Click() {
     const int row = window_->listIndex(List1);
     const std::string name = window_->text(Text2);
-    auto& table = form1_.menuentries();
+    auto& table = entries_.table;
     // Only the selected row's own entry takes the new path. A failed Add empties the name box and
     // the frame alike, and an empty name must not replace the entry.
     if (row >= 0 && !name.empty() && window_->text(Frame1) == name &&
@@ -194,7 +198,7 @@ void Setting::Command4_Click() {
         return;
     }
     // The selected row's entry, whatever the name box says now.
-    form1_.menuentries().remove(rows_.at(row));
+    entries_.table.remove(rows_.at(row));
     rows_.remove(row);
     window_->listRemove(List1, row);
     window_->setText(Text1, "");
@@ -203,20 +207,26 @@ void Setting::Command4_Click() {
 }
 
 void Setting::Command5_Click() {
-    if (toolkit_.openFile(cd1_)) {
-        // As a command line that starts exactly the chosen file, blanks and all.
-        window_->setText(Text1, starter_.commandLineFor(cd1_.fileName));
-    }
+    if (toolkit_.openFile(cd1_)) takeProgram(cd1_.fileName);
+}
+
+void Setting::takeProgram(const std::string& file) {
+    // A command line that starts exactly the chosen program, blanks and all, or what an
+    // installed application's description starts. Nothing is added before "Add".
+    const auto chosen = starter_.programFor(file);
+    window_->setText(Text1, chosen.commandLine);
+    if (window_->text(Text2).empty() && !chosen.name.empty()) window_->setText(Text2, chosen.name);
+    cd1_.fileName = file;  // Browse offers it again
 }
 
 void Setting::Command1_Click() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
-    if (!writeEntries(store_, form1_.menuentries(), rows_.rows())) {
+    if (!writeEntries(store_, entries_.table, rows_.rows())) {
         toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical, window_.get());
         return;
     }
-    form1_.getentries();
+    entries_.rebuild();
     window_->hide();
 }
 

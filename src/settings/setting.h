@@ -1,20 +1,33 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/programstarter.h"
 #include "platform/settingsstore.h"
 #include "platform/toolkit.h"
 #include "settings/sortedrows.h"
+#include "store/entrystore.h"
+#include "store/menuentries.h"
+#include "ui/services.h"
+#include "ui/windowcontroller.h"
 
 namespace orvanto {
 
-class Form1;
-struct Services;
+// What the settings window edits: the main window's entry table, in stored order as its last
+// rebuild read it, and the rebuild of its menu from the store.
+struct EditedEntries {
+    EntryTable& table;
+    std::function<void()> rebuild;
+};
 
 // The settings window: the list of entries, and boxes to add an entry, change its path or
-// delete it. It edits Form1's entry table directly; "Close" saves and rebuilds the menu.
+// delete it. It edits the main window's entry table directly; "Close" saves and rebuilds the
+// menu.
 class Setting {
 public:
     // The controls, by their index in the window's layout.
@@ -33,12 +46,15 @@ public:
         kControlCount
     };
 
-    static constexpr int kMenuSlots = 53;
     static constexpr const char* kCommaRefused =
         "A name cannot contain a comma. Type the name without it";
     static constexpr const char* kListRefused =
         "A name cannot be \"list\", in any case: the settings keep the list of entries under it. "
         "Type another name";
+    // The longest name the stores keep, in UTF-16 units: the registry's limit on a value name.
+    static constexpr std::size_t kLongestName = 16383;
+    static constexpr const char* kNameTooLong =
+        "A name can be at most 16383 characters long. Type a shorter name";
     static constexpr const char* kMenuFull =
         "The menu holds 53 entries. Delete one before you add another";
     static constexpr const char* kNotSaved =
@@ -47,7 +63,7 @@ public:
     // The window's layout, in twips.
     static platform::WindowSpec layout();
 
-    Setting(Form1& form1, Services services);
+    Setting(Services services, HandlerGuard& guard, EditedEntries entries);
     ~Setting();
 
     // Shows the window; the first time, it is made and loaded.
@@ -60,23 +76,24 @@ public:
     void Command4_Click();  // "Delete"
     void Command5_Click();  // "Browse"
     void Command1_Click();  // "Close"
+    // A program chosen in Browse or dropped on the window: its command line goes to the path
+    // box, and an installed application's name to the name box when that is empty.
+    void takeProgram(const std::string& file);
 
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }
     platform::NativeWindow* window() const { return window_.get(); }
-    const platform::FileDialog& cd1() const { return cd1_; }
 
 private:
-    void onControl(int control);
     void addRow(const std::string& name);
     void failAdd();
 
-    Form1& form1_;
+    EditedEntries entries_;
     platform::Toolkit& toolkit_;
     platform::SettingsStore& store_;
     platform::ProgramStarter& starter_;
     SortedRows rows_;
-    std::unique_ptr<platform::NativeWindow> window_;
+    WindowController window_;
     platform::FileDialog cd1_;
 };
 

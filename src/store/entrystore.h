@@ -18,6 +18,9 @@ inline constexpr std::string_view kApplication = "Orvanto";
 inline constexpr std::string_view kSection = "settings";
 inline constexpr std::string_view kListKey = "list";
 
+// The menu's launch slots: the most entries the settings window lets the list hold.
+inline constexpr std::size_t kMenuSlots = 53;
+
 // Rebuilds `table` from the store. Each accepted name is handed to `accepted` with its position
 // among the accepted names, counting from 0, right after it entered the table. A piece of "list"
 // that is empty, repeats an earlier name (in any case) or is "list" itself is skipped: the last

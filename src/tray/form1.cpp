@@ -2,9 +2,9 @@
 #include "tray/form1.h"
 
 #include "about/frmabout.h"
+#include "productinfo.h"
 #include "settings/setting.h"
 #include "store/entrystore.h"
-#include "tray/traycode.h"
 
 namespace orvanto {
 
@@ -22,15 +22,25 @@ Form1::~Form1() = default;
 
 void Form1::Form_Load() {
     lifetime_.loaded();  // the window itself is never shown
-    record_ = makeTrayRecord(services_.tray.recordSize(), services_.toolkit.mainWindowHandle(),
-                             services_.toolkit.appIconHandle());
-    services_.tray.setPointerMoveHandler([this](double x) {
+    services_.tray.setMenuRequestHandler([this] {
         // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
         // would unload the window that waits.
-        if (!guard_.busy()) guard_.run(nullptr, [this, x] { Form_MouseMove(x); });
+        if (!guard_.busy()) guard_.run(nullptr, [this] { openMenu(); });
     });
-    services_.tray.add(record_);
+    // A host that draws the menu itself can offer it while a box waits: its choice then does
+    // nothing, as the icon does.
+    services_.tray.setMenuChoiceHandler([this](int item) {
+        if (!guard_.busy()) guard_.run(nullptr, [this, item] { menupop_Click(item); });
+    });
+    services_.tray.show(product::kTitle);
     getentries();
+    // Said once, at start: what the store could not read is left out of the menu. The box runs
+    // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
+    if (const auto report = services_.store.readReport(); !report.empty()) {
+        guard_.run(nullptr, [this, &report] {
+            services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical, nullptr);
+        });
+    }
 }
 
 void Form1::getentries() {
@@ -47,12 +57,8 @@ void Form1::getentries() {
     });
     // The table is the one copy of the entries the program keeps.
     services_.store.release();
-}
-
-void Form1::Form_MouseMove(double x) {
-    if (trayCode(x, ScaleMode::Pixels, 1.0) == kWmRButtonUp) {
-        openMenu();
-    }
+    // A host that shows the menu itself shows this rebuild's.
+    services_.tray.setMenu(menupop());
 }
 
 std::vector<platform::MenuItem> Form1::menupop() const {
@@ -64,9 +70,16 @@ std::vector<platform::MenuItem> Form1::menupop() const {
 }
 
 void Form1::openMenu() {
-    const int chosen = services_.toolkit.popupMenu(menupop());
+    menupop_Click(services_.toolkit.popupMenu(menupop()));
+}
+
+void Form1::menupop_Click(int chosen) {
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < kSlotCount) {
-        item1_Click(static_cast<std::size_t>(chosen));
+        // A host may still show a menu from before the last rebuild: a slot hidden since then
+        // starts nothing.
+        if (item1_[static_cast<std::size_t>(chosen)].visible) {
+            item1_Click(static_cast<std::size_t>(chosen));
+        }
     } else if (chosen == kMenuSettings) {
         menusettings_Click();
     } else if (chosen == kMenuAbout) {
@@ -88,7 +101,8 @@ void Form1::item1_Click(std::size_t index) {
 
 void Form1::menusettings_Click() {
     if (!setting_) {
-        setting_ = std::make_unique<Setting>(*this, services_);
+        setting_ = std::make_unique<Setting>(services_, guard_,
+                                             EditedEntries{menuentries_, [this] { getentries(); }});
         lifetime_.loaded();
     }
     setting_->show();
@@ -107,7 +121,7 @@ FrmAbout* Form1::about() const {
 }
 
 void Form1::menuexit_Click() {
-    services_.tray.remove(record_);
+    services_.tray.remove();
     if (setting_) {
         setting_.reset();  // unsaved changes go with it
         lifetime_.unloaded();

@@ -13,32 +13,22 @@
 #include "platform/text.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
+#include "store/entrystore.h"
 #include "store/menuentries.h"
-#include "tray/handlerguard.h"
 #include "tray/lifetime.h"
-#include "tray/module1.h"
+#include "ui/handlerguard.h"
+#include "ui/services.h"
 
 namespace orvanto {
 
 class Setting;
 class FrmAbout;
 
-// What the main window needs from the platform.
-struct Services {
-    platform::Toolkit& toolkit;
-    platform::TrayService& tray;
-    platform::SettingsStore& store;
-    platform::ProgramStarter& starter;
-    const platform::Text& text;
-    platform::Registry& registry;
-    const platform::FileTest& files;
-};
-
 // The hidden main window: it owns the tray icon, the popup menu `menupop` with its launch slots
 // `item1`, and the entry table `menuentries`.
 class Form1 {
 public:
-    static constexpr std::size_t kSlotCount = 53;
+    static constexpr std::size_t kSlotCount = kMenuSlots;
     // Positions of the command items in `menupop`, after the launch slots.
     static constexpr int kMenuSettings = kSlotCount;
     static constexpr int kMenuAbout = kSlotCount + 1;
@@ -56,8 +46,9 @@ public:
     // Rebuilds `menuentries` and the launch slots from the store.
     void getentries();
 
-    // A tray notification, its code carried in `x` (the window measures in pixels).
-    void Form_MouseMove(double x);
+    // Item `item` of `menupop` chosen, in the popup or in the menu a tray host shows itself.
+    // An index that names no item, or a hidden one, does nothing.
+    void menupop_Click(int item);
 
     // Starts the entry that slot `index` shows, or says that it cannot.
     void item1_Click(std::size_t index);
@@ -75,9 +66,7 @@ public:
     Setting* setting() const { return setting_.get(); }
     // The About window, while it is loaded.
     FrmAbout* about() const;
-    const NotifyIconRecord& trayRecord() const { return record_; }
     EntryTable& menuentries() { return menuentries_; }
-    Lifetime& lifetime() { return lifetime_; }
     // The boundary every event from the platform runs in.
     HandlerGuard& guard() { return guard_; }
 
@@ -92,7 +81,6 @@ private:
     Lifetime lifetime_;
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};
-    NotifyIconRecord record_{};
     std::unique_ptr<Setting> setting_;
     std::unique_ptr<FrmAbout> about_;
 };

@@ -4,13 +4,17 @@
 # driven with xdotool: the menu opens on the right-button release only, an entry starts with its
 # arguments and minimized, a missing program and a document show the error box, and "Exit"
 # removes the icon and ends the process. It starts before the tray host and docks once one
-# runs. Screenshots are kept in the artefacts folder.
+# runs. Screenshots are kept in the artefacts folder. BUS is "session" for a private D-Bus
+# session bus on which no StatusNotifierItem host runs, as on a desktop whose panel has only an
+# XEmbed tray, or "none" for a desktop without a session bus.
 #
-# usage: tray_e2e.sh ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
+# usage: tray_e2e.sh BUS ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
 
-orvanto=$1 recordargs=$2 windowprogram=$3 out=$4
-rm -rf "$out" && mkdir -p "$out/config/orvanto"
+bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4 out=$5
+rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
+chmod 700 "$out/runtime"
+export XDG_RUNTIME_DIR=$out/runtime
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -40,10 +44,12 @@ printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\M
     "$windowprogram" > "$out/xdg/Orvanto/machine.reg"
 
 record=$out/record
-export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg DBUS_SESSION_BUS_ADDRESS=disabled:
-export ORVANTO_RECORD=$record
-export XDG_RUNTIME_DIR=$out/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg ORVANTO_RECORD=$record
+case $bus in
+    session) start_session_bus || fail "no session bus" ;;
+    none) export DBUS_SESSION_BUS_ADDRESS=disabled: ;;
+    *) fail "BUS is session or none, not $bus" ;;
+esac
 cd "$out"
 "$orvanto" >"$out/orvanto.log" 2>&1 & orvanto_pid=$!; pids+=($orvanto_pid)
 
@@ -145,8 +151,9 @@ expect_error_box "a document"
 kill -0 "$orvanto_pid" || fail "the program ended"
 step "missing program and document show the error box"
 
-# Settings: add an entry whose path comes from Browse, then Close. Positions are the layout's
-# twips at 96 dpi, 15 to a pixel, inside the window.
+# Settings: add an entry whose path comes from Browse, then Close, by the keys alone. The window
+# opens with the list focused; Tab walks the laid-out order (list, Add, Apply Changes, Delete,
+# the name box, the path box, Browse, Close), skipping the buttons that are disabled.
 open_menu
 xdotool key Up Up Up Return
 settings() { xdotool search --onlyvisible --name '^Orvanto Settings$' | head -n 1; }
@@ -154,26 +161,27 @@ until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
 sleep 0.3
 import -window root "$out/settings-window.png"
-at() { xdotool mousemove --window "$settings" "$1" "$2" click 1; sleep 0.2; }
-at 224 161  # the name box
-xdotool type --delay 20 "Aardvark tool"
-at 432 196  # Browse
+keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
+# The program comes from an installed application's desktop entry, which names it too.
+printf '[Desktop Entry]\nType=Application\nName=Aardvark tool\nExec=%s %%U\n' "$windowprogram" \
+    >"$out/aardvark.desktop"
+keys Tab Tab Tab Tab Return  # Add, the name box, the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
 sleep 0.5
-xdotool type --delay 10 "$windowprogram"
+xdotool type --delay 10 "$out/aardvark.desktop"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
-at 336 20   # Add
+keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
 sleep 0.3
 import -window root "$out/settings-added.png"
-at 440 24   # Close
+keys Tab Tab Tab Tab Return  # from Add on to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
 grep -qxF "list=Aardvark tool,Missing,Notes,Record & args,Window" \
     "$out/config/orvanto/settings.ini" || fail "the saved list: $(grep '^list=' "$out/config/orvanto/settings.ini")"
 grep -qxF "Aardvark tool=$windowprogram" "$out/config/orvanto/settings.ini" ||
     fail "the new entry's path is not stored"
-step "Settings added an entry through Browse and saved the list in alphabetical order"
+step "Settings added an installed application through Browse and saved the list in alphabetical order"
 
 rm -f "$record"
 open_menu
@@ -193,7 +201,7 @@ sleep 0.3
 import -window root "$out/second-start.png"
 [ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
     fail "the second copy left a window behind"
-at 440 24   # Close
+keys shift+Tab Return  # from the list back to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
 step "a second start showed the running copy's settings window and ended with status 0"

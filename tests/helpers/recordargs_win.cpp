@@ -39,6 +39,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
         for (int i = 0; i < count; ++i) out += "arg=" + utf8(args[i]) + "\n";
         LocalFree(args);
     }
+    wchar_t module[MAX_PATH];
+    if (GetModuleFileNameW(nullptr, module, MAX_PATH) != 0) out += "module=" + utf8(module) + "\n";
     out += "show=" + std::to_string(show) + "\n";
     out += "iconic=" + std::to_string(IsIconic(window) ? 1 : 0) + "\n";
     out += "pid=" + std::to_string(GetCurrentProcessId()) + "\n";

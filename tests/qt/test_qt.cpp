@@ -2,10 +2,14 @@
 // The Qt backend's real widgets, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,21 +18,26 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
+#include <cmath>
+#include <memory>
 
 #include <set>
 
 #include "about/frmabout.h"
+#include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
 #include "settings/setting.h"
 #include "support/tempfolder.h"
-#include "tray/module1.h"
 
 namespace orvanto::qt {
 namespace {
@@ -36,20 +45,21 @@ namespace {
 using platform::MenuItem;
 using platform::MessageStyle;
 
-// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it.
+// Runs `check` on the next popup or modal window to appear, then lets `close` dismiss it. The
+// watch ends with the returned timer, so that none outlives its test.
 template <typename Widget>
-void whenShown(std::function<void(Widget*)> check) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, check] {
+[[nodiscard]] std::unique_ptr<QTimer> whenShown(std::function<void(Widget*)> check) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [raw = timer.get(), check] {
         QWidget* shown = QApplication::activePopupWidget();
         if (shown == nullptr) shown = QApplication::activeModalWidget();
         if (auto* widget = qobject_cast<Widget*>(shown)) {
-            timer->stop();
-            timer->deleteLater();
+            raw->stop();
             check(widget);
         }
     });
     timer->start(10);
+    return timer;
 }
 
 TEST(LiteralMenuText, ShowsCaptionsAsTyped) {
@@ -71,7 +81,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     const std::vector<MenuItem> items = {
         {"hidden", false}, {"First & one", true}, {"also hidden", false}, {"Second", true}};
     QStringList shown;
-    whenShown<QMenu>([&](QMenu* menu) {
+    const auto chooseSecond = whenShown<QMenu>([&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) shown << action->text();
         }
@@ -83,7 +93,8 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     EXPECT_EQ(toolkit.popupMenu(items), 3);
     EXPECT_EQ(shown, (QStringList{"First && one", "Second"}));
 
-    whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    const auto dismiss =
+        whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
 }
 
@@ -100,7 +111,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     };
     for (const auto& c : cases) {
         bool seen = false;
-        whenShown<QMessageBox>([&](QMessageBox* box) {
+        const auto answer = whenShown<QMessageBox>([&](QMessageBox* box) {
             seen = true;
             EXPECT_EQ(box->windowTitle(), c.expectedTitle);
             EXPECT_EQ(box->text(), "The <b>file</b> & more");
@@ -116,9 +127,9 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
 class QtTrayTest : public testing::Test {
 protected:
     void SetUp() override {
-        tray.setPointerMoveHandler([this](double x) { codes.push_back(static_cast<long>(x)); });
+        tray.setMenuRequestHandler([this] { ++requests; });
         testing::internal::CaptureStderr();
-        tray.add(makeTrayRecord(tray.recordSize(), 0, kAppIcon));
+        tray.show("Orvanto");
         said = testing::internal::GetCapturedStderr();
     }
     static void settle() {
@@ -126,32 +137,30 @@ protected:
     }
 
     QtTray tray;
-    std::vector<long> codes;
+    int requests = 0;
     std::string said;
 };
 
-TEST_F(QtTrayTest, TakesItsIconAndTipFromTheRecordAndSaysWhenNoTrayRuns) {
+TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
     ASSERT_NE(tray.icon(), nullptr);
     EXPECT_EQ(tray.icon()->toolTip(), "Orvanto");
     EXPECT_FALSE(tray.icon()->icon().isNull());
     EXPECT_NE(said.find("no notification area"), std::string::npos) << said;
-    EXPECT_TRUE(tray.remove(makeTrayRecord(tray.recordSize(), 0, kAppIcon)));
+    EXPECT_TRUE(tray.remove());
     EXPECT_EQ(tray.icon(), nullptr);
+    EXPECT_FALSE(tray.remove()) << "gone already";
 }
 
-TEST_F(QtTrayTest, ClicksBecomeTheClassicMouseCodes) {
-    struct Case {
-        QSystemTrayIcon::ActivationReason reason;
-        long code;
-    };
-    for (const Case c :
-         {Case{QSystemTrayIcon::Trigger, 0x202}, Case{QSystemTrayIcon::DoubleClick, 0x203},
-          Case{QSystemTrayIcon::MiddleClick, 0x208}, Case{QSystemTrayIcon::Context, 0x205}}) {
-        codes.clear();
-        emit tray.icon()->activated(c.reason);
+TEST_F(QtTrayTest, OnlyTheContextClickAsksForTheMenu) {
+    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
+                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
+        emit tray.icon()->activated(reason);
         settle();
-        EXPECT_EQ(codes, std::vector<long>{c.code}) << c.reason;
     }
+    EXPECT_EQ(requests, 0);
+    emit tray.icon()->activated(QSystemTrayIcon::Context);
+    settle();
+    EXPECT_EQ(requests, 1);
 }
 
 TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
@@ -161,24 +170,29 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
     QTest::mousePress(&window, Qt::RightButton, {}, QPoint(5, 5));
     emit tray.icon()->activated(QSystemTrayIcon::Context);
     settle();
-    EXPECT_EQ(codes, std::vector<long>{0x204}) << "the press alone opens nothing";
+    EXPECT_EQ(requests, 0) << "the press alone opens nothing";
     QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(5, 5));
     settle();
-    EXPECT_EQ(codes, (std::vector<long>{0x204, 0x205}));
+    EXPECT_EQ(requests, 1);
 }
 
 class QtWindowTest : public testing::Test {
 protected:
     QtWindowTest()
-        : window(Setting::layout(), [this](int control) { events.push_back(control); }) {}
+        : window(Setting::layout(), [this](const platform::WindowEvent& event) {
+              reported.push_back(event);
+              events.push_back(event.control);
+          }) {}
     QListWidget* list() const { return qobject_cast<QListWidget*>(window.control(Setting::List1)); }
-    std::vector<int> events;
+    std::vector<platform::WindowEvent> reported;
+    std::vector<int> events;  // the control of each
     QtWindow window;
 };
 
 TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
     const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchX();
-    auto px = [dpi](int twips) { return static_cast<int>(twips * dpi / 1440.0 + 0.5); };
+    auto px = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    EXPECT_EQ(px(1440), static_cast<int>(dpi + 0.5));
     EXPECT_EQ(window.widget()->size(), QSize(px(7365), px(3315)));
     EXPECT_EQ(window.widget()->windowTitle(), "Orvanto Settings");
     const auto flags = window.widget()->windowFlags();
@@ -220,6 +234,7 @@ TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) 
     EXPECT_EQ(window.listIndex(Setting::List1), 1);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back(), Setting::List1);
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::RowChosen);
 
     events.clear();
     window.listRemove(Setting::List1, 1);
@@ -247,6 +262,7 @@ TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     EXPECT_TRUE(events.empty()) << "a disabled button does nothing";
     QTest::mouseClick(window.control(Setting::Command2), Qt::LeftButton);
     EXPECT_EQ(events, std::vector<int>{Setting::Command2});
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::Clicked);
 
     window.setText(Setting::Text2, " name & more ");
     window.setText(Setting::Frame1, "caption");
@@ -255,9 +271,37 @@ TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     window.setFocus(Setting::Text2);
     EXPECT_EQ(QApplication::focusWidget(), window.control(Setting::Text2));
 
+    events.clear();
     QCloseEvent close;
     QApplication::sendEvent(window.widget(), &close);
-    EXPECT_TRUE(window.widget()->isVisible()) << "the window manager cannot close it";
+    EXPECT_TRUE(window.widget()->isVisible()) << "the windows decide, not the window manager";
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::CloseRequested);
+    EXPECT_EQ(events, std::vector<int>{-1});
+}
+
+TEST_F(QtWindowTest, AFileDroppedAnywhereOnTheWindowReachesItAsOneFile) {
+    window.show();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/editor.desktop")),
+                   QUrl::fromLocalFile(QStringLiteral("/usr/bin/other"))});
+    QWidget* nameBox = window.control(Setting::Text2);
+    EXPECT_FALSE(nameBox->acceptDrops()) << "a box does not take the file as text";
+    ASSERT_TRUE(window.widget()->acceptDrops());
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &drop);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::FileDropped);
+    EXPECT_EQ(reported.back().file, "/usr/share/applications/editor.desktop");
+
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.widget(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "only files";
 }
 
 TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
@@ -265,17 +309,20 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     const auto program = folder / "tool";
     test::writeFile(program, "#!/bin/sh\n");
     std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-    platform::FileDialog request{"Select File", "exe", "*.exe", ""};
+    platform::FileDialog request;
+    request.title = "Select File";
+    request.defaultExtension = "exe";
 
-    whenShown<QFileDialog>([](QFileDialog* dialog) {
+    const auto cancel = whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
-        EXPECT_EQ(dialog->nameFilters(), (QStringList{"Programs (*)", "All files (*)"}));
+        EXPECT_EQ(dialog->nameFilters(),
+                  (QStringList{"Programs (*)", "Applications (*.desktop)", "All files (*)"}));
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, "");
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto typeTheName = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         // Should the dialog refuse the file, the test fails instead of waiting for ever.
         QTimer::singleShot(3000, dialog, [dialog] { dialog->reject(); });
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -286,7 +333,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     ASSERT_TRUE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
 
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    const auto reopen = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder.path().string())
             << "the last file is offered again";
         dialog->reject();
@@ -295,17 +342,28 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_EQ(request.fileName, program.string());
 }
 
-TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything) {
+TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesApplicationsOpenTheirFolder) {
     test::TempFolder folder;
+    test::TempFolder data;  // where the installed applications' desktop entries are
+    std::filesystem::create_directory(data / "applications");
+    test::writeFile(data / "applications" / "editor.desktop", "[Desktop Entry]\nExec=editor\n");
+    test::writeFile(data / "applications" / "readme.txt", "not an application");
+    const bool dataDirsSet = qEnvironmentVariableIsSet("XDG_DATA_DIRS");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(data.path().string()));
     test::writeFile(folder / "tool", "#!/bin/sh\n");
     std::filesystem::permissions(folder / "tool", std::filesystem::perms::owner_all);
     test::writeFile(folder / "notes.txt", "a document");
     std::filesystem::create_directory(folder / "sub");
-    platform::FileDialog request{"Select File", "exe", "*.exe", (folder / "tool").string()};
+    platform::FileDialog request;
+    request.title = "Select File";
+    request.defaultExtension = "exe";
+    request.fileName = (folder / "tool").string();
 
     std::set<std::string> programs;
     std::set<std::string> everything;
-    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+    std::set<std::string> applications;
+    const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
         ASSERT_NE(view, nullptr);
@@ -325,37 +383,40 @@ TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesAndAllFilesListsEverything)
             return shown;
         };
         programs = names(2);
-        QTest::keyClick(types, Qt::Key_Down);  // the user picks "All files"
+        QTest::keyClick(types, Qt::Key_End);  // the user picks "All files"
         everything = names(3);
+        QTest::keyClick(types, Qt::Key_Up);  // and then "Applications"
+        applications = names(1);
         dialog->reject();
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
+    if (dataDirsSet) qputenv("XDG_DATA_DIRS", dataDirs);
+    if (!dataDirsSet) qunsetenv("XDG_DATA_DIRS");
     EXPECT_EQ(programs, (std::set<std::string>{"sub", "tool"}));
     EXPECT_EQ(everything, (std::set<std::string>{"notes.txt", "sub", "tool"}));
+    EXPECT_EQ(applications, (std::set<std::string>{"editor.desktop"}));
 }
 
-TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {
-    std::vector<int> pressed;
-    QtWindow about(FrmAbout::layout(), [&](int control) { pressed.push_back(control); });
+TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidOut) {
+    using Kind = platform::WindowEvent::Kind;
+    std::vector<std::pair<Kind, int>> keys;
+    QtWindow about(FrmAbout::layout(), [&](const platform::WindowEvent& event) {
+        keys.emplace_back(event.kind, event.control);
+    });
     about.show();
     QApplication::setActiveWindow(about.widget());
     EXPECT_TRUE(about.widget()->windowFlags() & Qt::Tool) << "off the taskbar";
     EXPECT_EQ(about.widget()->windowTitle(), "About Orvanto");
 
-    struct Case {
-        int focus;
-        Qt::Key key;
-        int presses;
-    };
-    for (const Case c : {Case{FrmAbout::cmdOK, Qt::Key_Escape, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Escape, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdOK, Qt::Key_Return, FrmAbout::cmdOK},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Return, FrmAbout::cmdSysInfo},
-                         Case{FrmAbout::cmdSysInfo, Qt::Key_Enter, FrmAbout::cmdSysInfo}}) {
-        pressed.clear();
-        about.setFocus(c.focus);
-        QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_EQ(pressed, std::vector<int>{c.presses}) << c.key << " on " << c.focus;
+    for (const auto& [focus, key, kind] :
+         {std::tuple{FrmAbout::cmdOK, Qt::Key_Escape, Kind::Escape},
+          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Return, Kind::Enter},
+          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Enter, Kind::Enter}}) {
+        keys.clear();
+        about.setFocus(focus);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(keys, (std::vector{std::pair{kind, static_cast<int>(focus)}}))
+            << key << " on " << focus;
     }
     QWidget* next = about.control(FrmAbout::cmdOK)->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
@@ -372,18 +433,207 @@ TEST(QtAboutWindow, OkIsDefaultAndCancelAndTheLooksAreAsLaidOut) {
     EXPECT_EQ(line->height(), 2);
 }
 
-TEST(QtSettingsKeys, EnterPressesOnlyTheFocusedButton) {
-    std::vector<int> pressed;
-    QtWindow settings(Setting::layout(), [&](int control) { pressed.push_back(control); });
+// The palette of a dark theme, as a desktop's platform theme hands it to Qt.
+QPalette darkPalette() {
+    QPalette dark;
+    const QColor face(0x35, 0x35, 0x35), base(0x23, 0x23, 0x23), text(0xEE, 0xEE, 0xEE);
+    dark.setColor(QPalette::Window, face);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, face);
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, face);
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::Highlight, QColor(0x2A, 0x82, 0xDA));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    return dark;
+}
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// What is painted behind `widget`: the face of the nearest widget that fills its background.
+QColor backgroundOf(QWidget* widget) {
+    for (QWidget* at = widget->parentWidget(); at != nullptr; at = at->parentWidget()) {
+        if (at->autoFillBackground() || at->isWindow())
+            return at->palette().color(QPalette::Window);
+    }
+    return widget->palette().color(QPalette::Window);
+}
+
+// The window drawn as it shows, at `scale` device pixels a pixel, into the folder that
+// ORVANTO_ARTEFACTS names, to be looked at.
+void keepPicture(QWidget* window, const QString& name, qreal scale) {
+    const QString folder = qEnvironmentVariable("ORVANTO_ARTEFACTS");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    QImage picture(window->size() * scale, QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(scale);
+    picture.fill(Qt::magenta);
+    QPainter painter(&picture);
+    window->render(&painter);
+    painter.end();
+    EXPECT_TRUE(picture.save(QStringLiteral("%1/%2.png").arg(folder, name)));
+}
+
+TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
+    const QPalette light = QApplication::palette();
+    struct Window {
+        const char* name;
+        platform::WindowSpec layout;
+        std::vector<int> fixedColours;  // labels whose colour the layout gives
+    };
+    const std::vector<Window> windows{
+        {"settings", Setting::layout(), {}},
+        {"about",
+         FrmAbout::layout(),
+         {FrmAbout::lblTitle, FrmAbout::lblDescription, FrmAbout::lblDisclaimer, FrmAbout::Label1,
+          FrmAbout::Label2}}};
+    for (const auto& [theme, palette] : {std::pair{"light", light}, {"dark", darkPalette()}}) {
+        QApplication::setPalette(palette);
+        for (const auto& w : windows) {
+            QtWindow window(w.layout, [](const platform::WindowEvent&) {});
+            window.show();
+            int texts = 0;
+            for (int i = 0; i < static_cast<int>(w.layout.controls.size()); ++i) {
+                QWidget* control = window.control(i);
+                const auto& spec = w.layout.controls[static_cast<std::size_t>(i)];
+                if (spec.kind != platform::ControlKind::Label &&
+                    spec.kind != platform::ControlKind::Frame) {
+                    continue;
+                }
+                ++texts;
+                const QColor text = control->palette().color(QPalette::WindowText);
+                EXPECT_GE(contrast(text, backgroundOf(control)), 4.5)
+                    << theme << " " << w.name << " " << spec.name << ": " << qPrintable(text.name())
+                    << " on " << qPrintable(backgroundOf(control).name());
+                const bool fixed = std::count(w.fixedColours.begin(), w.fixedColours.end(), i) > 0;
+                if (fixed) {
+                    EXPECT_EQ(text.rgb() & 0xFFFFFF, *spec.colour) << spec.name;
+                } else if (!w.layout.face) {
+                    EXPECT_EQ(text, palette.color(QPalette::WindowText))
+                        << theme << " " << spec.name << " follows the theme";
+                }
+            }
+            EXPECT_GT(texts, 2) << w.name;
+            if (w.layout.face) {
+                EXPECT_EQ(window.widget()->palette().color(QPalette::Window).rgb() & 0xFFFFFF,
+                          *w.layout.face)
+                    << "its own face, whatever the theme";
+            }
+            for (qreal scale : {1.0, 2.0}) {
+                keepPicture(window.widget(),
+                            QStringLiteral("%1-%2-%3x").arg(w.name, theme).arg(scale), scale);
+            }
+        }
+    }
+    QApplication::setPalette(light);
+}
+
+TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
+    QtWindow settings(Setting::layout(), [](const platform::WindowEvent&) {});
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    settings.show();
+    about.show();
+    auto name = [](QWidget* widget) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face != nullptr ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(name(settings.widget()), "Orvanto Settings");
+    EXPECT_EQ(name(about.widget()), "About Orvanto");
+    for (QtWindow* window : {&settings, &about}) {
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(window->widget())->role(),
+                  QAccessible::Dialog);
+    }
+    const std::vector<std::pair<QWidget*, QString>> named{
+        {settings.control(Setting::List1), "Entries"},
+        {settings.control(Setting::Text2), "Name"},
+        {settings.control(Setting::Text1), "Path"},
+        {settings.control(Setting::Command2), "Add"},
+        {settings.control(Setting::Command3), "Apply Changes"},
+        {settings.control(Setting::Command4), "Delete"},
+        {settings.control(Setting::Command5), "Browse"},
+        {settings.control(Setting::Command1), "Close"},
+        {about.control(FrmAbout::cmdOK), "OK"},
+        {about.control(FrmAbout::cmdSysInfo), "System Info..."},
+    };
+    for (const auto& [widget, expected] : named) {
+        EXPECT_EQ(name(widget), expected) << qPrintable(widget->objectName());
+    }
+    // Every control that takes the focus has a name.
+    for (QtWindow* window : {&settings, &about}) {
+        for (QWidget* child : window->widget()->findChildren<QWidget*>()) {
+            if (child->focusPolicy() != Qt::NoFocus && !child->objectName().isEmpty()) {
+                EXPECT_FALSE(name(child).trimmed().isEmpty()) << qPrintable(child->objectName());
+            }
+        }
+    }
+}
+
+TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
+    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    about.show();
+    QApplication::setActiveWindow(about.widget());
+    about.setFocus(FrmAbout::cmdOK);
+    auto* ok = qobject_cast<QPushButton*>(about.control(FrmAbout::cmdOK));
+    EXPECT_TRUE(ok->isDefault()) << "drawn as the default button";
+    EXPECT_TRUE(about.widget()->testAttribute(Qt::WA_KeyboardFocusChange))
+        << "the focus frame shows before any key is pressed";
+    EXPECT_FALSE(qobject_cast<QPushButton*>(about.control(FrmAbout::cmdSysInfo))->isDefault());
+}
+
+TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
+    const QIcon icon = appIcon();
+    QList<QSize> offered = icon.availableSizes();
+    for (int size : kAppIconSizes) {
+        EXPECT_TRUE(offered.contains(QSize(size, size))) << size;
+        // At 1x and at 2x, a rendering of its own at that many device pixels, not a scaled one.
+        for (qreal scale : {1.0, 2.0}) {
+            const QImage drawn = icon.pixmap(QSize(size, size), scale).toImage();
+            const int side = static_cast<int>(size * scale);
+            ASSERT_EQ(drawn.size(), QSize(side, side)) << size << " at " << scale;
+            EXPECT_EQ(drawn, renderAppIcon(side).convertToFormat(drawn.format()));
+            EXPECT_EQ(qAlpha(drawn.pixel(0, 0)), 0) << "a transparent corner at " << side;
+            EXPECT_EQ(qAlpha(drawn.pixel(side / 2, side / 2)), 255) << side;
+            // The design's three colours at every size: blue face, orange bar, white mark.
+            EXPECT_EQ(drawn.pixelColor(side / 2, side / 8).rgb() & 0xFFFFFF, 0x1F4E99u) << side;
+        }
+    }
+    // The icon theme's files, written at build time, are the same renderings.
+    for (int size : kAppIconSizes) {
+        const QImage file(QStringLiteral(ORVANTO_ICON_DIR "/%1x%1/apps/orvanto.png").arg(size));
+        ASSERT_EQ(file.size(), QSize(size, size)) << size;
+        EXPECT_EQ(file.convertToFormat(QImage::Format_ARGB32),
+                  renderAppIcon(size).convertToFormat(QImage::Format_ARGB32))
+            << size;
+    }
+}
+
+TEST(QtSettingsKeys, EnterAndEscReachTheWindowFromABoxAndFromAButton) {
+    using Kind = platform::WindowEvent::Kind;
+    std::vector<std::pair<Kind, int>> keys;
+    QtWindow settings(Setting::layout(), [&](const platform::WindowEvent& event) {
+        keys.emplace_back(event.kind, event.control);
+    });
     settings.show();
     QApplication::setActiveWindow(settings.widget());
     settings.setFocus(Setting::Text2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(pressed.empty()) << "no default or cancel button";
     settings.setFocus(Setting::Command2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(pressed, std::vector<int>{Setting::Command2});
+    EXPECT_EQ(keys, (std::vector<std::pair<Kind, int>>{{Kind::Enter, Setting::Text2},
+                                                       {Kind::Escape, Setting::Text2},
+                                                       {Kind::Enter, Setting::Command2}}));
 }
 
 }  // namespace

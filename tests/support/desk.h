@@ -39,7 +39,7 @@ public:
     // Right-button release over the icon, then the user's choice of menu item `index`.
     void pick(int index) {
         toolkit.choose = [index](const auto&) { return index; };
-        tray.handler(kWmRButtonUp);
+        tray.requestMenu();
     }
 
     PlatformText text;

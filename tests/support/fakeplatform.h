@@ -30,8 +30,8 @@ public:
         int selected = -1;
     };
 
-    FakeWindow(platform::WindowSpec form, platform::ControlHandler onControl)
-        : layout(std::move(form)), handler(std::move(onControl)), controls(layout.controls.size()) {
+    FakeWindow(platform::WindowSpec form, platform::WindowEventHandler onEvent)
+        : layout(std::move(form)), handler(std::move(onEvent)), controls(layout.controls.size()) {
         for (std::size_t i = 0; i < controls.size(); ++i)
             controls[i].text = layout.controls[i].text;
     }
@@ -64,20 +64,22 @@ public:
     int listIndex(int c) const override { return controls.at(c).selected; }
     void repaint(int) override { ++repaints; }
 
-    // The user: types into a box, picks a row, presses a button.
+    // The user: types into a box, picks a row, presses a button or a key, or closes the window
+    // from its title bar.
     void type(int c, std::string text) { controls.at(c).text = std::move(text); }
     void pick(int list, const std::string& row) {
         auto& rows = controls.at(list).rows;
         const auto at = std::find(rows.begin(), rows.end(), row);
         controls[list].selected = at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
-        handler(list);
+        handler({platform::WindowEvent::Kind::RowChosen, list});
     }
     void click(int button) {
-        if (controls.at(button).enabled) handler(button);
+        if (controls.at(button).enabled) handler({platform::WindowEvent::Kind::Clicked, button});
     }
+    void press(platform::WindowEvent::Kind key) { handler({key, focus}); }
 
     platform::WindowSpec layout;
-    platform::ControlHandler handler;
+    platform::WindowEventHandler handler;
     std::vector<Control> controls;
     bool visible = false;
     int focus = -1;
@@ -93,8 +95,6 @@ public:
         const platform::NativeWindow* owner;
     };
 
-    std::uintptr_t mainWindowHandle() const override { return 0x1234; }
-    std::uintptr_t appIconHandle() const override { return 0x42; }
     int popupMenu(const std::vector<platform::MenuItem>& items) override {
         popups.push_back(items);
         return choose ? choose(items) : -1;
@@ -106,8 +106,8 @@ public:
     }
     void endProcess() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override {
-        auto made = std::make_unique<FakeWindow>(layout, std::move(onControl));
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
+        auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));
         windows.push_back(made.get());
         return made;
     }
@@ -132,22 +132,26 @@ public:
 
 class FakeTray final : public platform::TrayService {
 public:
-    std::uint32_t recordSize() const override { return 88; }
-    bool add(const NotifyIconRecord& record) override {
-        added.push_back(record);
+    bool show(const std::string& tip) override {
+        tips.push_back(tip);
         present = true;
         return true;
     }
-    bool remove(const NotifyIconRecord& record) override {
-        removed.push_back(record);
+    bool remove() override {
+        ++removals;
+        const bool was = present;
         present = false;
-        return true;
+        return was;
     }
-    void setPointerMoveHandler(PointerMoveHandler h) override { handler = std::move(h); }
+    void setMenuRequestHandler(MenuRequestHandler h) override { requestMenu = std::move(h); }
+    void setMenu(const std::vector<platform::MenuItem>& items) override { menus.push_back(items); }
+    void setMenuChoiceHandler(MenuChoiceHandler h) override { chosen = std::move(h); }
 
-    std::vector<NotifyIconRecord> added;
-    std::vector<NotifyIconRecord> removed;
-    PointerMoveHandler handler;
+    std::vector<std::vector<platform::MenuItem>> menus;  // every menu exported, last is current
+    MenuChoiceHandler chosen;
+    MenuRequestHandler requestMenu;  // the user asks for the menu
+    std::vector<std::string> tips;   // each showing of the icon, by its tip
+    int removals = 0;
     bool present = false;
 };
 
@@ -160,8 +164,12 @@ public:
         }
         return 1;
     }
-    std::string commandLineFor(const std::string& path) const override {
-        return path.find(' ') == std::string::npos ? path : "<" + path + ">";
+    platform::ChosenProgram programFor(const std::string& path) const override {
+        if (const auto it = applications.find(path); it != applications.end()) {
+            if (it->second.commandLine.empty()) throw platform::StartError("names no program");
+            return it->second;
+        }
+        return {path.find(' ') == std::string::npos ? path : "<" + path + ">", {}};
     }
 
     struct Start {
@@ -170,6 +178,9 @@ public:
     };
     std::vector<Start> started;
     bool fails = false;
+    // Files that describe installed applications, and what they start; an empty command line
+    // stands for a description that cannot be read.
+    std::map<std::string, platform::ChosenProgram> applications;
 };
 
 // A machine without a registry or files, for tests that need neither.

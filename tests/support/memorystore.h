@@ -31,10 +31,12 @@ public:
         ++commits;
         return commitSucceeds;
     }
+    std::string readReport() const override { return report; }
 
     std::vector<std::pair<std::string, std::string>> sets;  // key, value, in order
     int commits = 0;
     bool commitSucceeds = true;
+    std::string report;  // what readReport() says
 
 private:
     std::tuple<std::string, std::string, std::string> address(std::string_view application,

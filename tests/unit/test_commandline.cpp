@@ -5,6 +5,7 @@
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/posixstarter.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {
@@ -81,15 +82,13 @@ TEST_F(ResolveCommandLine, FindsTheProgramAndItsArguments) {
         << "a whole line naming an executable starts unquoted, blanks and all";
     EXPECT_EQ(resolveCommandLine("'" + program.string() + "' --flag 'x y'"),
               (Words{program.string(), "--flag", "x y"}));
-    const std::string savedPath = std::getenv("PATH");
     const auto missing = folder / "missing";
     const auto holder = folder / "with blanks";
-    ::setenv("PATH", (missing.string() + ":" + holder.string()).c_str(), 1);
+    const test::ScopedEnv path("PATH", missing.string() + ":" + holder.string());
     EXPECT_EQ(resolveCommandLine("'my tool' -c 'exit 0'"),
               (Words{(holder / "my tool").string(), "-c", "exit 0"}))
         << "a name without a slash is searched in PATH";
     EXPECT_THROW(resolveCommandLine("notes.txt"), platform::StartError);
-    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
@@ -105,6 +104,37 @@ TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
     for (const auto& line : cases) {
         EXPECT_THROW(resolveCommandLine(line), platform::StartError) << line;
     }
+}
+
+// A bare name is only ever found in absolute folders of PATH: an empty entry, ".", a relative
+// entry or an empty PATH would find it in the working folder.
+TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {
+    for (const char* name : {"evil", "bin/evil"}) {
+        std::filesystem::create_directories((folder / name).parent_path());
+        test::writeFile(folder / name, "#!/bin/sh\nexit 0\n");
+        ::chmod((folder / name).c_str(), 0755);
+    }
+    const test::ScopedEnv pathVariable("PATH", std::nullopt);
+    const auto savedFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::string paths[] = {
+        "/nonexistent::/also-nonexistent",
+        ":/nonexistent",
+        "/nonexistent:",
+        ".",
+        "./bin",
+        "bin",
+        "",
+        ":",
+    };
+    for (const auto& path : paths) {
+        pathVariable.set(path);
+        EXPECT_THROW(resolveCommandLine("evil"), platform::StartError) << "PATH=" << path;
+    }
+    pathVariable.set("/nonexistent::" + (folder / "bin").string());
+    EXPECT_EQ(resolveCommandLine("evil"), Words{(folder / "bin/evil").string()})
+        << "the absolute entries still count";
+    std::filesystem::current_path(savedFolder);
 }
 
 }  // namespace

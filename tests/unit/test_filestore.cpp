@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Linux settings store, on real files in a temporary folder.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "platform/posix/icutext.h"
 #include "savedsets.h"
 #include "store/entrystore.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 extern char** environ;
@@ -195,29 +200,44 @@ TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
 }
 
 // A full disk, as the kernel reports a file grown past its limit: the save fails, says so, and
-// the old file stays as it was.
+// the old file stays as it was, also when it is one that would have been kept aside.
 TEST_F(FileStore, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile) {
-    FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "old");
-    ASSERT_TRUE(store.commit());
-    const auto before = test::readFile(file());
-    store.set("Orvanto", "settings", "list", std::string(64 * 1024, 'n'));
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto handler = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    testing::internal::CaptureStderr();
-    const bool saved_ok = store.commit();
-    const auto said = testing::internal::GetCapturedStderr();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, handler);
-    EXPECT_FALSE(saved_ok);
-    EXPECT_NE(said.find("cannot save"), std::string::npos) << said;
-    EXPECT_EQ(test::readFile(file()), before);
-    for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
-        EXPECT_EQ(entry.path(), file()) << "no temporary file is left behind";
+    struct Case {
+        const char* what;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"a readable file", "[Orvanto/settings]\nlist=old\n"},
+        {"a file with an unreadable line", "[Orvanto/settings]\nlist=a\na=/bin/a\ngarbage\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        const auto path = dir / "settings.ini";
+        test::writeFile(path, c.content);
+        testing::internal::CaptureStderr();
+        FileSettingsStore store(path, text);
+        store.set("Orvanto", "settings", "list", std::string(64 * 1024, 'n'));
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const auto handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const bool saved_ok = store.commit();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, handler);
+        const auto said = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(saved_ok);
+        EXPECT_NE(said.find("cannot save"), std::string::npos) << said;
+        EXPECT_EQ(test::readFile(path), c.content);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            EXPECT_TRUE(entry.path() == path || entry.path() == dir / ".settings.ini.lock")
+                << "no temporary or set-aside file is left behind: " << entry.path();
+        }
+        // The same save succeeds once the disk has room, keeping the original aside.
+        ASSERT_TRUE(store.commit());
+        EXPECT_EQ(keptAside(dir.path()).size(), c.content.ends_with("garbage\n") ? 1u : 0u);
     }
 }
 
@@ -272,17 +292,11 @@ TEST_F(FileStore, AnyBytesRoundTripAndTheFileStaysUtf8) {
 }
 
 TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
-    const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = savedConfig ? savedConfig : "";
-    ::setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    const test::ScopedEnv config("XDG_CONFIG_HOME", "/somewhere/config");
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/somewhere/config/orvanto/settings.ini");
-    ::setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
-    ::setenv("HOME", "/home/someone", 1);
+    config.set("relative/is/ignored");
+    const test::ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/home/someone/.config/orvanto/settings.ini");
-    if (savedConfig)
-        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {
@@ -385,6 +399,263 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
     std::printf("%d kills: the file was whole every time, %d times with set A and %d with set B\n",
                 kills, sawA, sawB);
     EXPECT_GT(sawA + sawB, kills / 2);
+}
+
+// Two stores that each keep an unreadable file aside within the same second: each original
+// keeps a name of its own. Names with this second's stamp and the next ones are taken already,
+// so the saves meet them whenever they run.
+TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
+    const auto storeFolder = file().parent_path();
+    std::filesystem::create_directories(storeFolder);
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t second = now; second < now + 5; ++second) {
+        char stamp[32];
+        std::tm local{};
+        ::localtime_r(&second, &local);
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+        test::writeFile(storeFolder / (std::string("settings.ini.unreadable-") + stamp), "decoy");
+    }
+    const std::string first = "[Orvanto/settings]\nlist=a\nfirst garbage\n";
+    const std::string second = "[Orvanto/settings]\nlist=b\nsecond garbage\n";
+    testing::internal::CaptureStderr();
+    for (const auto& content : {first, second}) {
+        test::writeFile(file(), content);
+        FileSettingsStore store(file(), text);
+        store.set("Orvanto", "settings", "list", "");
+        ASSERT_TRUE(store.commit());
+    }
+    testing::internal::GetCapturedStderr();
+    std::vector<std::string> kept;
+    for (const auto& path : keptAside(storeFolder)) kept.push_back(test::readFile(path));
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected = {first,   second,  "decoy", "decoy",
+                                         "decoy", "decoy", "decoy"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+}
+
+// A save changes only the keys it sets, on the file as it is then: what another instance or a
+// hand edit wrote since this store read the file stays, and a save without changes writes nothing.
+TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
+    std::filesystem::create_directories(file().parent_path());
+    test::writeFile(file(), "[Orvanto/settings]\nlist=a\na=/bin/a\n");
+    FileSettingsStore mine(file(), text);
+    EntryTable table(text);
+    readEntries(mine, table, [](const std::string&, std::size_t) {});
+
+    FileSettingsStore other(file(), text);
+    other.set("Orvanto", "settings", "b", "/bin/b");
+    other.set("Orvanto", "settings", "list", "a,b");
+    ASSERT_TRUE(other.commit());
+    const std::string handEdit = test::readFile(file()) + "\n# my note\n[Other/tool]\nx=1\n";
+    test::writeFile(file(), handEdit);
+
+    ASSERT_TRUE(writeEntries(mine, table, {"a"}));  // Close without edits
+    EXPECT_EQ(test::readFile(file()), handEdit) << "nothing changed, nothing written";
+
+    table.add("/bin/c", "c");
+    ASSERT_TRUE(writeEntries(mine, table, {"a", "c"}));
+    FileSettingsStore after(file(), text);
+    EXPECT_EQ(after.get("Orvanto", "settings", "b", ""), "/bin/b") << "another instance's key";
+    EXPECT_EQ(after.get("Other", "tool", "x", ""), "1") << "another tool's section";
+    EXPECT_EQ(after.get("Orvanto", "settings", "c", ""), "/bin/c");
+    EXPECT_EQ(after.get("Orvanto", "settings", "list", ""), "a,c") << "the keys this save sets";
+}
+
+TEST_F(FileStore, ASaveRemovesOnlyTheTemporariesAKilledSaveLeft) {
+    std::filesystem::create_directories(file().parent_path());
+    const auto storeFolder = file().parent_path();
+    for (const char* name : {".settings.ini.Ab12Cd", ".settings.ini.notes", "settings.ini.bak"}) {
+        test::writeFile(storeFolder / name, "x");
+    }
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "a");
+    ASSERT_TRUE(store.commit());
+    EXPECT_FALSE(std::filesystem::exists(storeFolder / ".settings.ini.Ab12Cd"));
+    EXPECT_TRUE(std::filesystem::exists(storeFolder / ".settings.ini.notes"));
+    EXPECT_TRUE(std::filesystem::exists(storeFolder / "settings.ini.bak"));
+}
+
+// A settings file that is a link into a dotfile repository is written there, and stays a link.
+TEST_F(FileStore, ASymlinkedFileIsWrittenThroughTheLink) {
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "a relative link" : "an absolute link");
+        test::TempFolder dir;
+        std::filesystem::create_directories(dir / "dotfiles/orvanto");
+        std::filesystem::create_directories(dir / "config/orvanto");
+        const auto target = dir / "dotfiles/orvanto/settings.ini";
+        const auto link = dir / "config/orvanto/settings.ini";
+        test::writeFile(target, "[Orvanto/settings]\nlist=a\na=/bin/a\n");
+        std::filesystem::create_symlink(
+            relative ? std::filesystem::path("../../dotfiles/orvanto/settings.ini") : target, link);
+        FileSettingsStore store(link, text);
+        EXPECT_EQ(store.get("Orvanto", "settings", "a", ""), "/bin/a");
+        store.set("Orvanto", "settings", "list", "b");
+        ASSERT_TRUE(store.commit());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(FileSettingsStore(target, text).get("Orvanto", "settings", "list", ""), "b");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "config/orvanto"),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "nothing written beside the link";
+    }
+}
+
+// The file's mode is the user's: kept on every save, and a file without write permission is not
+// saved over (for root too, which the kernel would let write).
+TEST_F(FileStore, TheFileKeepsItsModeAndAReadOnlyFileIsNotSavedOver) {
+    std::filesystem::create_directories(file().parent_path());
+    const std::string original = "[Orvanto/settings]\nlist=a\n";
+    for (const mode_t mode : {0640u, 0604u, 0444u, 0400u}) {
+        SCOPED_TRACE(mode);
+        test::writeFile(file(), original);
+        ASSERT_EQ(::chmod(file().c_str(), mode), 0);
+        FileSettingsStore store(file(), text);
+        store.set("Orvanto", "settings", "list", "b");
+        testing::internal::CaptureStderr();
+        const bool saved = store.commit();
+        const auto said = testing::internal::GetCapturedStderr();
+        struct stat info {};
+        ASSERT_EQ(::stat(file().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        const bool readOnly = (mode & 0200) == 0;
+        EXPECT_EQ(saved, !readOnly);
+        if (readOnly) {
+            EXPECT_NE(said.find("read-only"), std::string::npos) << said;
+            EXPECT_EQ(test::readFile(file()), original);
+        }
+    }
+}
+
+// As a user who may not write the file (root may write any, so the suite drops to nobody): a file
+// of another owner, and one its owner made read-only, in a folder that user may write, where a
+// rename would replace either. The save is refused, and the file keeps its bytes, owner and mode.
+TEST_F(FileStore, AUserWithoutWritePermissionDoesNotSaveOverTheFile) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to make a file of another user and to become one";
+    }
+    constexpr uid_t kNobody = 65534;
+    constexpr gid_t kNogroup = 65534;
+    struct Case {
+        const char* what;
+        uid_t owner;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"a file of another user", 0, 0644},
+        {"a file its owner made read-only", kNobody, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        ASSERT_EQ(::chown(dir.path().c_str(), kNobody, kNogroup), 0);
+        const auto path = dir / "settings.ini";
+        const std::string original = "[Orvanto/settings]\nlist=a\na=/bin/a\n";
+        test::writeFile(path, original);
+        ASSERT_EQ(::chown(path.c_str(), c.owner, c.owner == 0 ? 0 : kNogroup), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // 0: saved; 1: refused; 2: could not become nobody.
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) {
+                ::_exit(2);
+            }
+            ::close(STDERR_FILENO);
+            FileSettingsStore store(path, text);
+            store.set("Orvanto", "settings", "list", "b");
+            ::_exit(store.commit() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << "0 is a save over the file";
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(test::readFile(path), original);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+}
+
+// What hand-written files and README examples hold reads as written: a byte-order mark, a
+// shell's escaped blank, a Windows path, a backslash at the end. Saving another key keeps them.
+TEST_F(FileStore, HandWrittenBackslashesAndAByteOrderMarkReadAsWritten) {
+    struct Case {
+        std::string line;
+        const char* key;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"Term=/usr/bin/xterm -T My\\ Term", "Term", "/usr/bin/xterm -T My\\ Term"},
+        {"Alpha=C:\\Tools\\app.exe", "Alpha", "C:\\Tools\\app.exe"},
+        {"Dir=/opt/dir\\", "Dir", "/opt/dir\\"},
+        {"Space=ends with\\ ", "Space", "ends with\\ "},
+        {"Hex=\\xZZ \\x4", "Hex", "\\xZZ \\x4"},
+        {"Ours=a\\\\b\\tc\\x41", "Ours", "a\\b\tcA"},
+    };
+    std::string content = "\xEF\xBB\xBF[Orvanto/settings]\n";
+    for (const auto& c : cases) content += c.line + "\n";
+    std::filesystem::create_directories(file().parent_path());
+    test::writeFile(file(), content);
+    testing::internal::CaptureStderr();
+    FileSettingsStore store(file(), text);
+    for (const auto& c : cases) {
+        EXPECT_EQ(store.get("Orvanto", "settings", c.key, "<missing>"), c.value) << c.line;
+    }
+    EXPECT_EQ(store.readReport(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    store.set("Orvanto", "settings", "list", "Term");
+    ASSERT_TRUE(store.commit());
+    EXPECT_TRUE(keptAside(file().parent_path()).empty());
+    FileSettingsStore again(file(), text);
+    for (const auto& c : cases) {
+        EXPECT_EQ(again.get("Orvanto", "settings", c.key, "<missing>"), c.value) << c.line;
+    }
+}
+
+// Only a regular file is read, without blocking and never past the size limit; what else is in
+// its place gets the box at start and is not saved over.
+TEST_F(FileStore, OnlyARegularFileIsRead) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        const auto path = dir / "settings.ini";
+        c.make(path);
+        testing::internal::CaptureStderr();
+        FileSettingsStore store(path, text);
+        EXPECT_EQ(store.get("Orvanto", "settings", "list", "none"), "none");
+        EXPECT_NE(store.readReport().find("not a regular file"), std::string::npos);
+        EXPECT_NE(store.readReport().find(path.string()), std::string::npos) << "names the file";
+        store.set("Orvanto", "settings", "list", "a");
+        EXPECT_FALSE(store.commit());
+        testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "left as it was";
+    }
+}
+
+TEST_F(FileStore, TheReportOfSkippedLinesNamesTheFileThatHoldsThem) {
+    std::filesystem::create_directories(file().parent_path());
+    test::writeFile(file(), "[Orvanto/settings]\nlist=a\na=/bin/a\nb=\xFF\n");
+    testing::internal::CaptureStderr();
+    FileSettingsStore store(file(), text);
+    const auto report = store.readReport();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("could not read 1 line of"), std::string::npos) << report;
+    EXPECT_NE(report.find("line 4"), std::string::npos) << report;
+    EXPECT_NE(report.find(file().string()), std::string::npos) << report;
+    EXPECT_NE(report.find("settings.ini.unreadable-"), std::string::npos) << report;
+    EXPECT_EQ(FileSettingsStore(folder / "missing.ini", text).readReport(), "");
 }
 
 }  // namespace

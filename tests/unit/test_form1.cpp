@@ -8,7 +8,6 @@
 #include "store/entrystore.h"
 #include "support/desk.h"
 #include "tray/form1.h"
-#include "tray/traycode.h"
 
 namespace orvanto {
 namespace {
@@ -18,23 +17,24 @@ using platform::ShowState;
 
 class Form1Test : public testing::Test, public test::Desk {};
 
-TEST_F(Form1Test, StartUpAddsTheIconFromItsRecordAndFillsTheSlots) {
+TEST_F(Form1Test, StartUpShowsTheIconWithItsTipAndFillsTheSlots) {
     store({{"Calc", "/usr/bin/calc"}});
     form.Form_Load();
-    ASSERT_EQ(tray.added.size(), 1u);
-    const auto& record = tray.added.front();
-    EXPECT_EQ(record.cbSize, 88u);
-    EXPECT_EQ(record.hWnd, 0x1234u);
-    EXPECT_EQ(record.uID, 1u);
-    EXPECT_EQ(record.uFlags, 7u);
-    EXPECT_EQ(record.uCallbackMessage, 0x200u);
-    EXPECT_EQ(record.hIcon, 0x42u);
-    std::array<char, 64> tip;
-    tip.fill(' ');
-    std::memcpy(tip.data(), "Orvanto", 8);
-    EXPECT_EQ(record.szTip, tip) << "\"Orvanto\", one NUL, then blanks";
+    EXPECT_EQ(tray.tips, std::vector<std::string>{"Orvanto"});
     EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"});
     EXPECT_TRUE(toolkit.popups.empty()) << "nothing shows until the icon is clicked";
+}
+
+TEST_F(Form1Test, StartUpSaysOnceWhatTheStoreCouldNotRead) {
+    store({{"Calc", "/usr/bin/calc"}});
+    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    form.Form_Load();
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes.front().text, settings.report);
+    EXPECT_EQ(toolkit.boxes.front().style, MessageStyle::Critical);
+    EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"}) << "what it read still counts";
+    form.getentries();
+    EXPECT_EQ(toolkit.boxes.size(), 1u) << "a rebuild says nothing more";
 }
 
 TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
@@ -78,13 +78,9 @@ TEST_F(Form1Test, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
     EXPECT_TRUE(toolkit.boxes.empty());
 }
 
-TEST_F(Form1Test, OnlyTheRightButtonReleaseOpensTheMenu) {
+TEST_F(Form1Test, ARequestForTheMenuOpensTheSlotsAndTheCommands) {
     form.Form_Load();
-    for (long code : {0x200L, 0x201L, 0x202L, 0x203L, 0x204L, 0x206L, 0x207L, 0x208L}) {
-        tray.handler(static_cast<double>(code));
-    }
-    EXPECT_TRUE(toolkit.popups.empty());
-    tray.handler(0x205);
+    tray.requestMenu();
     ASSERT_EQ(toolkit.popups.size(), 1u);
     const auto& menu = toolkit.popups.front();
     ASSERT_EQ(menu.size(), 56u);
@@ -95,24 +91,42 @@ TEST_F(Form1Test, OnlyTheRightButtonReleaseOpensTheMenu) {
     EXPECT_FALSE(menu[0].visible) << "an empty store shows only the commands";
 }
 
-TEST(TrayCode, IsTheCoordinateInPixelsOrTwipsOverTwipsPerPixelRounded) {
-    struct Case {
-        double x;
-        ScaleMode unit;
-        double twipsPerPixel;
-        long code;
+TEST_F(Form1Test, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopups) {
+    auto shown = [](const std::vector<platform::MenuItem>& items) {
+        std::vector<std::pair<std::string, bool>> seen;
+        for (const auto& item : items) seen.emplace_back(item.caption, item.visible);
+        return seen;
     };
-    const Case cases[] = {
-        {0x205, ScaleMode::Pixels, 15, 0x205},
-        {0x205 * 15.0, ScaleMode::Twips, 15, 0x205},
-        {0x205 * 15.0 + 7, ScaleMode::Twips, 15, 0x205},
-        {0x205 * 15.0 + 8, ScaleMode::Twips, 15, 0x206},
-        {0x204 * 15.0 + 8, ScaleMode::Twips, 15, 0x205},
-        {0x205 * 12.0, ScaleMode::Twips, 12, 0x205},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(trayCode(c.x, c.unit, c.twipsPerPixel), c.code) << c.x;
-    }
+    store({{"Calc", "/usr/bin/calc"}, {"Term", "/usr/bin/term -e top"}});
+    form.Form_Load();
+    ASSERT_EQ(tray.menus.size(), 1u);
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop()));
+    EXPECT_EQ(tray.menus.back()[1].caption, "Term");
+    EXPECT_FALSE(tray.menus.back()[2].visible);
+
+    tray.chosen(1);
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].commandLine, "/usr/bin/term -e top");
+    EXPECT_EQ(starter.started[0].show, ShowState::MinimizedFocus);
+    // Indexes no visible item names: a host's stale or garbled choice does nothing.
+    for (int stale : {2, 52, -1, 56, 1000}) tray.chosen(stale);
+    EXPECT_EQ(starter.started.size(), 1u);
+    EXPECT_TRUE(toolkit.boxes.empty());
+
+    store({{"Zed", "/usr/bin/zed"}});
+    form.getentries();
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop())) << "each rebuild is exported";
+    EXPECT_EQ(tray.menus.back()[0].caption, "Zed");
+    EXPECT_FALSE(tray.menus.back()[1].visible);
+
+    tray.chosen(Form1::kMenuSettings);
+    ASSERT_NE(form.setting(), nullptr);
+    tray.chosen(Form1::kMenuAbout);
+    ASSERT_NE(form.about(), nullptr);
+    tray.chosen(Form1::kMenuExit);
+    EXPECT_FALSE(tray.present);
+    EXPECT_EQ(form.setting(), nullptr);
+    EXPECT_TRUE(toolkit.popups.empty()) << "the host showed the menu, not the toolkit";
 }
 
 TEST_F(Form1Test, ChoosingASlotStartsItsPathMinimized) {
@@ -146,11 +160,10 @@ TEST_F(Form1Test, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
     EXPECT_EQ(settings.sets.size(), writes) << "the store is not written";
 }
 
-TEST_F(Form1Test, ExitRemovesTheSameIconAndEndsWhenNoWindowIsLoaded) {
+TEST_F(Form1Test, ExitRemovesTheIconAndEndsWhenNoWindowIsLoaded) {
     form.Form_Load();
     pick(Form1::kMenuExit);
-    ASSERT_EQ(tray.removed.size(), 1u);
-    EXPECT_EQ(tray.removed.front(), tray.added.front());
+    EXPECT_EQ(tray.removals, 1);
     EXPECT_FALSE(tray.present);
     EXPECT_EQ(toolkit.ended, 1);
 }

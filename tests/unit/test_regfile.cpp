@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The ".reg" file that stands in for the machine-wide registry on Linux.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/posix/icutext.h"
 #include "platform/posix/regfile.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {
@@ -97,14 +99,38 @@ TEST(RegFile, IsFoundInXdgConfigDirsAndTheShippedExampleReads) {
     test::writeFile(folder / "second/Orvanto/machine.reg",
                     test::readFile(std::string(ORVANTO_SOURCE_DIR) + "/examples/machine.reg"));
     const std::string dirs = (folder / "first").string() + ":" + (folder / "second").string();
-    ::setenv("XDG_CONFIG_DIRS", dirs.c_str(), 1);
-    const auto path = RegFileRegistry::defaultPath();
-    ::unsetenv("XDG_CONFIG_DIRS");
+    const auto path = [&] {
+        const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", dirs);
+        return RegFileRegistry::defaultPath();
+    }();
     EXPECT_EQ(path, folder / "second/Orvanto/machine.reg");
     RegFileRegistry registry(path, text);
     const auto got = read(registry, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH");
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.bytes, std::string("/usr/bin/hardinfo\0", 18));
+}
+
+// Read at each look-up: a file installed, changed or replaced by a FIFO after start counts at the
+// next one, as the Windows registry does.
+TEST(RegFile, IsReadAgainAtEachLookUp) {
+    test::TempFolder folder;
+    const auto file = folder / "xdg/Orvanto/machine.reg";
+    const std::string key = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
+    auto install = [&](const std::string& tool) {
+        std::filesystem::create_directories(file.parent_path());
+        test::writeFile(file,
+                        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"PATH\"=\"" + tool + "\"\n");
+    };
+    const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", (folder / "xdg").string());
+    RegFileRegistry registry(text);
+    EXPECT_FALSE(read(registry, key, "PATH").found) << "no file yet";
+    install("/usr/bin/first");
+    EXPECT_EQ(read(registry, key, "PATH").bytes, std::string("/usr/bin/first\0", 15));
+    install("/usr/bin/second");
+    EXPECT_EQ(read(registry, key, "PATH").bytes, std::string("/usr/bin/second\0", 16));
+    std::filesystem::remove(file);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(read(registry, key, "PATH").found) << "a FIFO is no file, and never waited on";
 }
 
 }  // namespace

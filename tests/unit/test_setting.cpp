@@ -76,6 +76,12 @@ TEST_F(SettingTest, RowClickShowsTheEntryByItsOwnTextBlanksIncluded) {
     EXPECT_TRUE(window.enabled(S::Command4));
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct AddCase {
     const char* what;
     std::string name;
@@ -134,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
         AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false, Setting::kListRefused},
         AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false, Setting::kListRefused},
-        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr}),
+        AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr},
+        AddCase{"the_longest_name", std::string(16383, 'n'), "/bin/n", true, false, nullptr},
+        AddCase{"a_name_the_registry_refuses", std::string(16384, 'n'), "/bin/n", false, false,
+                Setting::kNameTooLong},
+        AddCase{"a_name_of_8192_characters_beyond_u_ffff", repeated("\xF0\x9F\x98\x80", 8192),
+                "/bin/n", false, false, Setting::kNameTooLong},
+        AddCase{"a_name_of_16383_accented_characters", repeated("\xC3\xA9", 16383), "/bin/n", true,
+                false, nullptr}),
     [](const testing::TestParamInfo<AddCase>& param) { return std::string(param.param.what); });
 
 TEST_F(SettingTest, AddRefusesAFiftyFourthEntry) {
@@ -319,15 +332,48 @@ TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     ASSERT_EQ(toolkit.dialogs.size(), 5u);
     EXPECT_EQ(toolkit.dialogs[0].title, "Select File");
     EXPECT_EQ(toolkit.dialogs[0].defaultExtension, "exe");
-    EXPECT_EQ(toolkit.dialogs[0].pattern, "*.exe");
+    EXPECT_EQ(toolkit.dialogs[0].filters,
+              (std::vector{platform::FileFilter::Programs, platform::FileFilter::Applications,
+                           platform::FileFilter::Any}));
     EXPECT_EQ(toolkit.dialogs[2].fileName, "/usr/bin/editor") << "the last file is offered again";
     EXPECT_EQ(toolkit.dialogs[3].fileName, "/opt/My Editor/editor") << "as chosen, unquoted";
+}
+
+TEST_F(SettingTest, AnInstalledApplicationChosenOrDroppedFillsTheBoxesAndAddsNothing) {
+    starter.applications["/apps/editor.desktop"] = {"editor --new-window", "Text Editor"};
+    starter.applications["/apps/broken.desktop"] = {"", ""};
+    auto& window = open();
+    using Kind = platform::WindowEvent::Kind;
+    const auto entriesBefore = form.menuentries().count();
+
+    toolkit.chosenFile = "/apps/editor.desktop";
+    window.click(S::Command5);
+    EXPECT_EQ(window.text(S::Text1), "editor --new-window");
+    EXPECT_EQ(window.text(S::Text2), "Text Editor") << "an empty name box takes its name";
+
+    window.type(S::Text2, "Mine");
+    window.handler({Kind::FileDropped, -1, "/apps/editor.desktop"});
+    EXPECT_EQ(window.text(S::Text2), "Mine") << "a typed name stays";
+    window.handler({Kind::FileDropped, -1, "/opt/My Tool/tool"});
+    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a dropped program, as Browse";
+    EXPECT_EQ(form.menuentries().count(), entriesBefore) << "nothing is added before Add";
+    toolkit.chosenFile = "";  // cancelled
+    window.click(S::Command5);
+    EXPECT_EQ(toolkit.dialogs.back().fileName, "/opt/My Tool/tool") << "Browse offers it again";
+
+    window.handler({Kind::FileDropped, -1, "/apps/broken.desktop"});
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "names no program");
+    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a description it cannot read";
+
+    window.click(S::Command2);
+    EXPECT_EQ(form.menuentries().pathOf("Mine"), "</opt/My Tool/tool>");
 }
 
 TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
     auto& window = open();
     toolkit.choose = [](const auto&) -> int { throw std::runtime_error("the menu broke"); };
-    EXPECT_NO_THROW(tray.handler(kWmRButtonUp));
+    EXPECT_NO_THROW(tray.requestMenu());
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "the menu broke");
     EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
@@ -352,7 +398,8 @@ TEST_F(SettingTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNothing) 
     window.click(S::Command2);
     settings.commitSucceeds = false;
     toolkit.whileBoxUp = [&] {
-        pick(Form1::kMenuExit);  // would unload the window whose handler waits on the box
+        pick(Form1::kMenuExit);         // would unload the window whose handler waits on the box
+        tray.chosen(Form1::kMenuExit);  // a host that draws the menu itself still offers it
         window.hide();
         form.secondCopyStarted();
     };

@@ -26,8 +26,7 @@
 #include "support/fakeplatform.h"
 #include "support/platformtext.h"
 #include "tray/form1.h"
-#include "tray/handlerguard.h"
-#include "tray/traycode.h"
+#include "ui/handlerguard.h"
 
 namespace orvanto {
 namespace {
@@ -92,7 +91,7 @@ struct Program {
     // Right-button release over the icon, then the menu item `index`.
     void choose(int index) {
         toolkit.choose = [index](const auto&) { return index; };
-        tray.handler(kWmRButtonUp);
+        tray.requestMenu();
     }
     test::FakeWindow* settings() const {
         return form.setting() ? static_cast<test::FakeWindow*>(form.setting()->window()) : nullptr;
@@ -279,7 +278,7 @@ private:
         const auto name = window.text(S::Text2);
         if (name.empty() || name.find(',') != std::string::npos ||
             same(name, std::string(kListKey)) || find(window_, name) != nullptr ||
-            window_.size() >= static_cast<std::size_t>(S::kMenuSlots))
+            window_.size() >= kMenuSlots)
             return;
         window_.push_back({name, window.text(S::Text1)});
     }

@@ -17,6 +17,7 @@
 #include "support/memorystore.h"
 #include "support/platformtext.h"
 #include "support/record.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 #include "tray/form1.h"
 
@@ -39,6 +40,13 @@ int zombieChildren() {
     ::closedir(proc);
     return zombies;
 }
+
+// As the program does at start, for the whole of this test program.
+class ReapChildren final : public testing::Environment {
+public:
+    void SetUp() override { posix::reapChildrenAutomatically(); }
+};
+testing::Environment* const kReapChildren = testing::AddGlobalTestEnvironment(new ReapChildren);
 
 class Starter : public testing::Test {
 protected:
@@ -95,9 +103,10 @@ TEST_F(Starter, FailuresAreKnownWhenStartReturns) {
 }
 
 TEST_F(Starter, ManyStartsLeaveNoZombieAndNeverWait) {
-    ::setenv("ORVANTO_LINGER_MS", "3000", 1);
-    const auto lingering = starter.start(helper, ShowState::MinimizedFocus);
-    ::unsetenv("ORVANTO_LINGER_MS");
+    const auto lingering = [&] {
+        const test::ScopedEnv linger("ORVANTO_LINGER_MS", "3000");
+        return starter.start(helper, ShowState::MinimizedFocus);
+    }();
     EXPECT_EQ(::kill(static_cast<pid_t>(lingering), 0), 0)
         << "start returned while the program still runs";
     for (int i = 0; i < 100; ++i) {

@@ -68,13 +68,23 @@ void screenshot(const std::string& name) {
     if (!waitFor([&] { return !fs::exists(request); }, 10000)) fail("no screenshot " + name);
 }
 
-void storeValue(const std::wstring& name, const std::wstring& value) {
+void storeValue(const std::wstring& name, const std::wstring& value, DWORD type = REG_SZ) {
     HKEY key = nullptr;
     RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                     nullptr);
-    RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
+}
+
+// A value's type and text as stored, variables unexpanded.
+std::pair<DWORD, std::wstring> storedValue(const std::wstring& name) {
+    wchar_t data[2048] = {};
+    DWORD bytes = sizeof data;
+    DWORD type = REG_NONE;
+    RegGetValueW(HKEY_CURRENT_USER, kSettingsKey, name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
+                 data, &bytes);
+    return {type, data};
 }
 
 // Whether the shell holds an icon for Form1 with id 1: modifying nothing succeeds only then.
@@ -211,6 +221,70 @@ HWND waitForDialog(const wchar_t* title) {
     return dialog;
 }
 
+// Where `control` sits in `window`'s client area, and its size, in pixels.
+RECT placeOf(HWND window, HWND control) {
+    RECT place{};
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string describe(const RECT& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// Moved to a 192 dpi screen and back, the window lays itself out again from its twips: its
+// size, its controls' places and its fonts.
+void changesDpi(HWND window, HWND list) {
+    HWND nameLabel = child(window, L"Static", L"Name : ");
+    if (nameLabel == nullptr) fail("no label for the name box");
+    int labelHeightAt192 = 0;
+    for (int dpi : {192, 96}) {
+        // The system's message carries a suggested frame; without one the window keeps its
+        // place and takes its size from the layout.
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0);
+        auto px = [dpi](int twips) { return MulDiv(twips, dpi, 1440); };
+        RECT client{};
+        GetClientRect(window, &client);
+        if (client.right != px(7365) || client.bottom != px(3315)) {
+            fail("at " + std::to_string(dpi) + " dpi the client area is " + describe(client));
+        }
+        const RECT expected{px(240), px(120), px(240) + px(3975), px(120) + px(1620)};
+        if (!(placeOf(window, list) == expected)) {
+            fail("at " + std::to_string(dpi) + " dpi the list is at " +
+                 describe(placeOf(window, list)));
+        }
+        // The auto-sized label measures its text in the font made for this DPI.
+        const RECT label = placeOf(window, nameLabel);
+        const int height = label.bottom - label.top;
+        if (dpi == 96) {
+            if (height < 10 || height > 20) fail("at 96 dpi Name's label is " + describe(label));
+            if (height * 2 < labelHeightAt192 - 2 || height * 2 > labelHeightAt192 + 2) {
+                fail("Name's label is " + std::to_string(labelHeightAt192) + " pixels high at " +
+                     "192 dpi and " + std::to_string(height) + " at 96 dpi");
+            }
+        } else {
+            labelHeightAt192 = height;
+        }
+        if (dpi == 192) screenshot("win-settings-192dpi");
+    }
+}
+
+// What a screen reader calls a box or a list: the static text just before it.
+std::wstring labelOf(HWND control) {
+    HWND before = GetWindow(control, GW_HWNDPREV);
+    wchar_t name[32] = {};
+    if (before == nullptr || !GetClassNameW(before, name, 32) || lstrcmpiW(name, L"Static") != 0) {
+        return L"<none>";
+    }
+    return windowText(before);
+}
+
 // Opens Settings from the tray, adds an entry whose path comes from Browse, and closes.
 void settingsWindow(const std::wstring& helper) {
     openMenu();
@@ -246,6 +320,14 @@ void settingsWindow(const std::wstring& helper) {
     // The edit boxes in tab order: the name box, then the path box.
     HWND name = GetNextDlgTabItem(window, del, FALSE);
     HWND path = GetNextDlgTabItem(window, name, FALSE);
+    if (labelOf(list) != L"Entries" || labelOf(name) != L"Name" || labelOf(path) != L"Path") {
+        fail("screen readers would call the list, the name box and the path box \"" +
+             utf8(labelOf(list)) + "\", \"" + utf8(labelOf(name)) + "\" and \"" +
+             utf8(labelOf(path)) + "\"");
+    }
+    step("the list and the boxes have the names a screen reader reads");
+    changesDpi(window, list);
+    step("moved to a 192 dpi screen and back, Settings lays itself out again");
     SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Added entry"));
     SendMessageW(path, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"typed before browsing"));
     press(window, browse);
@@ -278,6 +360,11 @@ void settingsWindow(const std::wstring& helper) {
         fail("the store's list is not in alphabetical order: " + utf8(storedList()));
     }
     step("Add and Close save the list in alphabetical order");
+    if (storedValue(L"Record & args") !=
+        std::pair<DWORD, std::wstring>(REG_EXPAND_SZ, L"\"%ORVANTO_HELPER%\" one \"two three\"")) {
+        fail("Close wrote over a REG_EXPAND_SZ value it did not change");
+    }
+    step("a REG_EXPAND_SZ entry starts expanded and Close leaves it as it was");
 }
 
 // A second copy hands over to the running one, which shows its settings window; there a refused
@@ -363,6 +450,12 @@ void aboutWindow(HANDLE process) {
     HWND sysInfo = child(about, L"Button", L"&System Info...");
     if (ok == nullptr || sysInfo == nullptr) fail("About lacks its buttons");
     if (!waitFor([&] { return focusOf(about) == ok; })) fail("OK does not have the focus");
+    if ((SendMessageW(ok, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) != 0) {
+        fail("OK does not show that it has the focus");
+    }
+    if ((GetWindowLongW(ok, GWL_STYLE) & BS_TYPEMASK) != BS_DEFPUSHBUTTON) {
+        fail("OK is not drawn as the default button");
+    }
     screenshot("win-about");
     pressKey(about, VK_ESCAPE);
     if (!waitFor([&] { return !IsWindowVisible(about); })) fail("Esc did not press OK");
@@ -393,6 +486,44 @@ void aboutWindow(HANDLE process) {
     step("Exit leaves About open without the icon; dismissing it ends the process");
 }
 
+// The program's own icon, as the shell draws it: its 32 × 32 image keeps the corners outside
+// the rounded square transparent, and the square itself opaque.
+void iconIsTransparentAtItsCorners(const fs::path& exe) {
+    HMODULE module = LoadLibraryExW(exe.wstring().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (module == nullptr) fail("cannot read orvanto.exe's resources");
+    HICON icon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
+    if (icon == nullptr) fail("orvanto.exe has no 32 x 32 icon");
+    ICONINFO info{};
+    GetIconInfo(icon, &info);
+    HDC screen = GetDC(nullptr);
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = 32;
+    format.bmiHeader.biHeight = -32;  // top row first
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> mask(32 * 32);
+    const int rows = GetDIBits(screen, info.hbmMask, 0, 32, mask.data(), &format, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor != nullptr) DeleteObject(info.hbmColor);
+    DestroyIcon(icon);
+    FreeLibrary(module);
+    if (rows != 32) fail("cannot read the icon's mask");
+    auto transparent = [&](int x, int y) {
+        return (mask[static_cast<std::size_t>(y * 32 + x)] & 0xFFFFFF) != 0;
+    };
+    for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}, {1, 1}}) {
+        if (!transparent(x, y))
+            fail("the icon's corner " + std::to_string(x) + "," + std::to_string(y) + " is opaque");
+    }
+    for (auto [x, y] : {std::pair{16, 16}, {3, 16}, {16, 2}}) {
+        if (transparent(x, y))
+            fail("the icon is transparent at " + std::to_string(x) + "," + std::to_string(y));
+    }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
@@ -410,7 +541,10 @@ int wmain(int argc, wchar_t* argv[]) {
 
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Orvanto");
     const std::wstring unicodeName = L"\u00dcn\u00efcode \u041f\u0440\u0438\u0432\u0435\u0442";
-    storeValue(L"Record & args", L"\"" + helper + L"\" one \"two three\"");
+    // As an installer writes a path: a REG_EXPAND_SZ value with a variable in it.
+    SetEnvironmentVariableW(L"ORVANTO_HELPER", helper.c_str());
+    const std::wstring expandable = L"\"%ORVANTO_HELPER%\" one \"two three\"";
+    storeValue(L"Record & args", expandable, REG_EXPAND_SZ);
     storeValue(L"Missing", L"C:\\no\\such\\program.exe");
     storeValue(L"Notes", document.wstring());
     storeValue(unicodeName, L"\"" + helper + L"\" unicode");
@@ -431,6 +565,8 @@ int wmain(int argc, wchar_t* argv[]) {
     if (IsWindowVisible(form1)) fail("Form1 is visible");
     if (!waitFor(iconPresent)) fail("no tray icon");
     step("Form1 is hidden and its icon is in the tray");
+    iconIsTransparentAtItsCorners(orvanto);
+    step("the icon's corners are transparent");
 
     for (UINT code : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
                       WM_RBUTTONDBLCLK, WM_MOUSEMOVE}) {

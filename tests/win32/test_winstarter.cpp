@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,6 +89,48 @@ TEST_F(Starter, ACommandLineForAPathWithBlanksStartsThatFileAndNoOther) {
     EXPECT_EQ(starter.commandLineFor("C:\\Tools\\app.exe"), "C:\\Tools\\app.exe");
 }
 
+// Makes a shell shortcut as Explorer does, through IShellLinkW and IPersistFile.
+bool makeShortcut(const std::filesystem::path& at, const std::filesystem::path& target,
+                  const std::wstring& arguments) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    bool made = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        link->SetPath(target.wstring().c_str());
+        link->SetArguments(arguments.c_str());
+        IPersistFile* file = nullptr;
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            made = SUCCEEDED(file->Save(at.wstring().c_str(), TRUE));
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    return made;
+}
+
+TEST_F(Starter, AChosenShortcutStartsItsTargetWithItsArguments) {
+    const auto shortcut = folder / "Record Tool.lnk";
+    ASSERT_TRUE(makeShortcut(shortcut, program, L"--mode \"two words\" /x"));
+    const auto chosen = starter.programFor(shortcut.string());
+    EXPECT_EQ(chosen.name, "Record Tool");
+    EXPECT_EQ(chosen.commandLine, "\"" + program.string() + "\" --mode \"two words\" /x");
+    starter.start(chosen.commandLine, ShowState::MinimizedFocus);
+    const auto got = waitForRecord(record);
+    ASSERT_EQ(got.args.size(), 4u);
+    EXPECT_EQ(got.args[1], "--mode");
+    EXPECT_EQ(got.args[2], "two words");
+    EXPECT_EQ(got.args[3], "/x");
+
+    const auto plain = starter.programFor(program.string());
+    EXPECT_EQ(plain.commandLine, "\"" + program.string() + "\"");
+    EXPECT_EQ(plain.name, "");
+    const auto notAShortcut = folder / "fake.lnk";
+    std::ofstream(notAShortcut) << "not a shortcut";
+    EXPECT_THROW(starter.programFor(notAShortcut.string()), platform::StartError);
+}
+
 TEST_F(Starter, RefusesWhatIsNoProgram) {
     const auto document = folder / "notes.txt";
     std::ofstream(document) << "not a program";
@@ -92,6 +138,39 @@ TEST_F(Starter, RefusesWhatIsNoProgram) {
                                  folder.string()};
     for (const auto& line : cases) {
         EXPECT_THROW(starter.start(line, ShowState::MinimizedFocus), platform::StartError) << line;
+    }
+}
+
+// A line that names an existing file as a whole starts that file, even unquoted with blanks and a
+// decoy where Windows' rules would look first; %VARIABLES% are expanded, as a REG_EXPAND_SZ value
+// means them.
+TEST_F(Starter, ALineNamingAFileAsAWholeStartsThatFile) {
+    const auto app = folder / "Program Files" / "Test App" / "app.exe";
+    std::filesystem::create_directories(app.parent_path());
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, app);
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, folder / "Program.exe");
+    SetEnvironmentVariableW(L"ORVANTO_TEST_FOLDER", folder.wstring().c_str());
+    struct Case {
+        std::string line;
+        std::filesystem::path started;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {app.string(), app, {app.string()}},
+        {"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe", app, {app.string()}},
+        {"\"%ORVANTO_TEST_FOLDER%\\Program Files\\Test App\\app.exe\" x", app, {app.string(), "x"}},
+        {(folder / "Program").string() + " Files",
+         folder / "Program.exe",
+         {(folder / "Program").string(), "Files"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(record);
+        starter.start(c.line, ShowState::MinimizedFocus);
+        const auto got = waitForRecord(record);
+        ASSERT_FALSE(got.args.empty()) << c.line;
+        EXPECT_TRUE(std::filesystem::equivalent(got.facts.at("module"), c.started))
+            << c.line << " started " << got.facts.at("module");
+        EXPECT_EQ(got.args, c.args) << c.line;
     }
 }
 

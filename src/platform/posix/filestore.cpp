@@ -5,10 +5,12 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +18,16 @@
 #include <ctime>
 #include <system_error>
 
+#include "platform/posix/regularfile.h"
+#include "platform/posix/scopedfd.h"
+
 namespace orvanto::posix {
 
 namespace {
 
 constexpr mode_t kFolderMode = 0700;
-constexpr off_t kLargestFile = 16 * 1024 * 1024;
+constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
+constexpr std::size_t kTemporarySuffix = 6;  // mkostemp's XXXXXX
 
 std::string errorText(int error) {
     return std::strerror(error);
@@ -58,17 +64,119 @@ bool writeAll(int fd, const std::string& data) {
 }
 
 void syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const ScopedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd) ::fsync(fd.get());
+}
+
+// The file that `path` names once symbolic links are followed (a dotfile manager's link into
+// its repository). It need not exist yet.
+std::filesystem::path followLinks(std::filesystem::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) break;
+        auto target = std::filesystem::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : (path.parent_path() / target).lexically_normal();
     }
+    return path;
+}
+
+// An exclusive flock() on a lock file, held while the object lives. The lock file stays: removing
+// it would let two savers lock two different files.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file)
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        while (fd_ && ::flock(fd_.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const int error = errno;  // for the caller's message, whatever close() does
+                fd_.reset();
+                errno = error;
+            }
+        }
+    }
+
+    bool held() const { return static_cast<bool>(fd_); }
+
+private:
+    ScopedFd fd_;
+};
+
+// Removes the temporaries ".NAME.XXXXXX" that a saver killed before its rename left in `folder`.
+// Only called under the lock, so none of them belongs to a save in progress.
+void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const auto candidate = entry.path().filename().string();
+        if (candidate.size() == prefix.size() + kTemporarySuffix && candidate.starts_with(prefix) &&
+            std::all_of(candidate.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                        candidate.end(), [](unsigned char c) { return std::isalnum(c); }) &&
+            entry.is_regular_file(error)) {
+            ::unlink(entry.path().c_str());
+        }
+    }
+}
+
+// Gives the bytes of `file` a second name of their own beside it, NAME.unreadable-DATE-TIME
+// with a counter when that is taken; never replaces another file. Empty when it cannot.
+std::filesystem::path keepAside(const std::filesystem::path& file) {
+    char stamp[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    for (int counter = 1; counter < 10000; ++counter) {
+        auto aside = file;
+        aside += std::string(".unreadable-") + stamp;
+        if (counter > 1) aside += "-" + std::to_string(counter);
+        if (::link(file.c_str(), aside.c_str()) == 0) return aside;
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) break;
+        // A file system without hard links: a copy, created exclusively.
+        std::error_code error;
+        if (std::filesystem::copy_file(file, aside, error)) return aside;
+        if (error != std::errc::file_exists) break;
+    }
+    return {};
 }
 
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, const platform::Text& text)
-    : file_(std::move(file)), document_(text) {}
+    : file_(std::move(file)), text_(text), document_(text), changes_(text) {}
+
+std::uint64_t FileSettingsStore::keyHash(std::string_view application, std::string_view section,
+                                         std::string_view key) const {
+    std::string folded = text_.foldCase(application);
+    folded += '\0';
+    folded += text_.foldCase(section);
+    folded += '\0';
+    folded += text_.foldCase(key);
+    return std::hash<std::string>{}(folded);
+}
+
+void FileSettingsStore::tidyAnswers() const {
+    if (answersTidy_) return;
+    // The latest answer for a key counts.
+    std::stable_sort(answered_.begin(), answered_.end(),
+                     [](const Answer& a, const Answer& b) { return a.first < b.first; });
+    std::vector<Answer> tidy;
+    tidy.reserve(answered_.size());
+    for (std::size_t i = 0; i < answered_.size(); ++i) {
+        if (i + 1 < answered_.size() && answered_[i + 1].first == answered_[i].first) continue;
+        tidy.push_back(answered_[i]);
+    }
+    answered_.swap(tidy);
+    answersTidy_ = true;
+}
+
+const std::uint64_t* FileSettingsStore::answerFor(std::uint64_t key) const {
+    tidyAnswers();
+    const auto at = std::lower_bound(answered_.begin(), answered_.end(), key,
+                                     [](const Answer& a, std::uint64_t k) { return a.first < k; });
+    return at != answered_.end() && at->first == key ? &at->second : nullptr;
+}
 
 std::filesystem::path FileSettingsStore::defaultPath() {
     std::filesystem::path base;
@@ -87,106 +195,139 @@ void FileSettingsStore::load() const {
         return;
     }
     loaded_ = true;
-    // The file is there but cannot be read whole: nothing of it is used, and it is kept aside.
-    auto unreadable = [this](const std::string& why) {
-        unreadable_ = true;
-        std::fprintf(stderr,
-                     "Orvanto: cannot read %s (%s); starting without its entries (the file will "
-                     "be kept aside at the next save).\n",
-                     file_.c_str(), why.c_str());
+    const std::string keptAs = "; the next save keeps that file whole as " +
+                               file_.filename().string() +
+                               ".unreadable-<date>-<time> beside it, then writes a new one.";
+    auto tell = [this](const std::string& what) {
+        report_ = what;
+        std::fprintf(stderr, "Orvanto: %s\n", what.c_str());
     };
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT) unreadable(errorText(errno));
-        return;
-    }
-    std::string content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > kLargestFile) {
-        unreadable("larger than 16 MiB, too large for settings");
-        ::close(fd);
-        return;
-    }
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            unreadable(errorText(errno));
-            ::close(fd);
+    const auto disk = readRegularFile(file_, kLargestFile);
+    switch (disk.status) {
+        case FileContent::Status::Missing:
             return;
-        }
-        if (got == 0) break;
-        content.append(buffer, static_cast<std::size_t>(got));
+        case FileContent::Status::NotAFile:
+            tell("Orvanto cannot read " + file_.string() +
+                 ": it is not a regular file. Orvanto starts without entries and does not save "
+                 "over it.");
+            return;
+        case FileContent::Status::TooLarge:
+            tell("Orvanto cannot read " + file_.string() +
+                 ": it is larger than 16 MiB, too large for settings. Orvanto starts without its "
+                 "entries. The file still holds them" +
+                 keptAs);
+            return;
+        case FileContent::Status::Failed:
+            tell("Orvanto cannot read " + file_.string() + " (" + errorText(disk.error) +
+                 "). Orvanto starts without its entries. The file still holds them" + keptAs);
+            return;
+        case FileContent::Status::Read:
+            break;
     }
-    ::close(fd);
-    const auto problems = document_.parse(content);
+    const auto problems = document_.parse(disk.bytes);
     if (!problems.empty()) {
-        unreadable_ = true;
-        std::fprintf(stderr,
-                     "Orvanto: skipped %zu unreadable line(s) of %s (the first, line %zu: %s); "
-                     "the file will be kept aside at the next save.\n",
-                     problems.size(), file_.c_str(), problems.front().line,
-                     problems.front().reason.c_str());
+        const bool one = problems.size() == 1;
+        tell("Orvanto could not read " +
+             (one ? std::string("1 line") : std::to_string(problems.size()) + " lines") + " of " +
+             file_.string() + " (" + (one ? "" : "the first, ") + "line " +
+             std::to_string(problems.front().line) + ": " + problems.front().reason +
+             ") and left " + (one ? "it" : "them") + " out. The file still holds " +
+             (one ? "it" : "them") + " as written" + keptAs);
     }
+}
+
+std::string FileSettingsStore::readReport() const {
+    load();
+    return report_;
 }
 
 std::string FileSettingsStore::get(std::string_view application, std::string_view section,
                                    std::string_view key, std::string_view fallback) const {
     load();
     const std::string* value = document_.find(application, section, key);
-    return value != nullptr ? *value : std::string(fallback);
+    std::string answer = value != nullptr ? *value : std::string(fallback);
+    answered_.emplace_back(keyHash(application, section, key), std::hash<std::string>{}(answer));
+    answersTidy_ = false;
+    return answer;
 }
 
 void FileSettingsStore::set(std::string_view application, std::string_view section,
                             std::string_view key, std::string_view value) {
     load();
+    // Setting what was read is no change: the file keeps what it holds then, which may be what
+    // another instance or the user wrote meanwhile.
+    const std::uint64_t name = keyHash(application, section, key);
+    const std::uint64_t stored = std::hash<std::string_view>{}(value);
+    const std::uint64_t* answered = answerFor(name);
+    if (answered != nullptr && *answered == stored &&
+        changes_.find(application, section, key) == nullptr) {
+        return;
+    }
+    changes_.set(application, section, key, value);
     document_.set(application, section, key, value);
-    changed_ = true;
+    changedAnswers_.emplace_back(name, stored);
 }
 
 void FileSettingsStore::release() {
-    // A file that could not be read whole stays as read, to be kept aside at the next save.
-    if (changed_ || unreadable_ || !loaded_) return;
+    // Values not yet saved stay, and so does a file that could not be read whole, as read.
+    if (!changes_.empty() || !report_.empty() || !loaded_) return;
     document_.clear();
     loaded_ = false;
+    tidyAnswers();
+    answered_.shrink_to_fit();
 #ifdef __GLIBC__
     malloc_trim(0);  // the parsed file was many small blocks: give their pages back
 #endif
 }
 
-bool FileSettingsStore::keepUnreadableAside() {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    auto aside = file_;
-    aside += std::string(".unreadable-") + stamp;
-    if (::rename(file_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-        std::fprintf(stderr, "Orvanto: cannot move the unreadable %s aside (%s); not saving.\n",
-                     file_.c_str(), errorText(errno).c_str());
-        return false;
-    }
-    std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n", aside.c_str());
-    return true;
-}
-
 bool FileSettingsStore::commit() {
     load();
-    const auto folder = file_.parent_path();
+    if (changes_.empty()) {
+        return true;  // nothing changed: the file stays exactly as it is
+    }
+    auto fail = [this](const std::string& why) {
+        std::fprintf(stderr, "Orvanto: cannot save %s (%s).\n", file_.c_str(), why.c_str());
+        return false;
+    };
+    const auto target = followLinks(file_);
+    const auto folder = target.parent_path();
+    const auto name = target.filename().string();
     if (!makeFolders(folder)) {
-        std::fprintf(stderr, "Orvanto: cannot create %s (%s).\n", folder.c_str(),
-                     errorText(errno).c_str());
-        return false;
+        return fail("cannot create " + folder.string() + ": " + errorText(errno));
     }
-    if (unreadable_ && !keepUnreadableAside()) {
-        return false;
+    const FileLock lock(folder / ("." + name + ".lock"));
+    if (!lock.held()) {
+        return fail("cannot lock it: " + errorText(errno));
     }
-    unreadable_ = false;
+    removeStaleTemporaries(folder, name);
 
-    const std::string content = document_.serialize();
-    if (content.size() > static_cast<std::size_t>(kLargestFile)) {
+    // The file as it is now, with only this save's changes applied.
+    IniDocument merged(text_);
+    bool unreadable = false;
+    const auto disk = readRegularFile(target, kLargestFile);
+    switch (disk.status) {
+        case FileContent::Status::Missing:
+            break;
+        case FileContent::Status::NotAFile:
+            return fail("it is not a regular file");
+        case FileContent::Status::TooLarge:
+        case FileContent::Status::Failed:
+            unreadable = true;
+            break;
+        case FileContent::Status::Read:
+            unreadable = !merged.parse(disk.bytes).empty();
+            break;
+    }
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (exists && ((info.st_mode & 0222) == 0 ||
+                   ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        return fail("the file is read-only");
+    }
+    merged.setAll(changes_);
+
+    const std::string content = merged.serialize();
+    if (content.size() > kLargestFile) {
         std::fprintf(stderr, "Orvanto: the settings would not fit in 16 MiB; not saving %s.\n",
                      file_.c_str());
         return false;
@@ -199,24 +340,45 @@ bool FileSettingsStore::commit() {
         }
         start = end + 1;
     }
-    auto pattern = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
+    auto pattern = (folder / ("." + name + ".XXXXXX")).string();
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created 0600
     if (fd < 0) {
-        std::fprintf(stderr, "Orvanto: cannot save %s (%s).\n", file_.c_str(),
-                     errorText(errno).c_str());
-        return false;
+        return fail(errorText(errno));
     }
-    const bool written = writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool written = (!exists || ::fchmod(fd, info.st_mode & 07777) == 0) &&
+                         writeAll(fd, content) && ::fsync(fd) == 0;
     const int saved = errno;
-    if (::close(fd) != 0 || !written || ::rename(pattern.c_str(), file_.c_str()) != 0) {
+    if (::close(fd) != 0 || !written) {
         const int error = written ? errno : saved;
         ::unlink(pattern.c_str());
-        std::fprintf(stderr, "Orvanto: cannot save %s (%s).\n", file_.c_str(),
-                     errorText(error).c_str());
-        return false;
+        return fail(errorText(error));
+    }
+    // What could not be read gets a name of its own only now that its successor is safely
+    // written, and loses it again if the successor cannot take its place.
+    std::filesystem::path aside;
+    if (unreadable) {
+        aside = keepAside(target);
+        if (aside.empty()) {
+            const int error = errno;
+            ::unlink(pattern.c_str());
+            return fail("cannot keep the unreadable file aside: " + errorText(error));
+        }
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pattern.c_str());
+        if (!aside.empty()) ::unlink(aside.c_str());
+        return fail(errorText(error));
     }
     syncFolder(folder);
-    changed_ = false;
+    if (!aside.empty()) {
+        std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n", aside.c_str());
+    }
+    document_ = std::move(merged);
+    answered_.insert(answered_.end(), changedAnswers_.begin(), changedAnswers_.end());
+    answersTidy_ = false;
+    std::vector<Answer>().swap(changedAnswers_);
+    changes_.clear();
     return true;
 }
 

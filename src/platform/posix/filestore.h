@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/inifile.h"
 #include "platform/settingsstore.h"
 
 namespace orvanto::posix {
 
-// The settings store as one private text file per user. Every commit replaces the file
-// atomically, so that a crash leaves the old file or the new one, never a torn one. A file that
-// cannot be read whole is kept aside, never overwritten.
+// The settings store as one private text file per user. A commit applies the values set since
+// the last one onto the file as it is on disk at that moment, under an advisory lock shared by
+// every instance, so that what others wrote meanwhile stays; values set to what they already
+// read are no change. The file is replaced atomically (a crash leaves the old file or the new
+// one, never a torn one), through a symbolic link into the link's target, with the file's mode
+// kept; a read-only file is not saved over. A file that cannot be read whole is kept aside under
+// a name of its own once the new one is written, never overwritten.
 class FileSettingsStore final : public platform::SettingsStore {
 public:
     FileSettingsStore(std::filesystem::path file, const platform::Text& text);
@@ -24,19 +31,30 @@ public:
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value) override;
     bool commit() override;
+    std::string readReport() const override;
     void release() override;
 
     const std::filesystem::path& file() const { return file_; }
 
 private:
     void load() const;
-    bool keepUnreadableAside();
 
     std::filesystem::path file_;
-    mutable IniDocument document_;
+    const platform::Text& text_;
+    mutable IniDocument document_;  // the file as last read or written
+    // What get() answered, key by key, as a hash of the folded key and one of the value: the
+    // entries themselves are kept by the program, not a second time here.
+    using Answer = std::pair<std::uint64_t, std::uint64_t>;
+    std::uint64_t keyHash(std::string_view application, std::string_view section,
+                          std::string_view key) const;
+    const std::uint64_t* answerFor(std::uint64_t key) const;
+    void tidyAnswers() const;
+    mutable std::vector<Answer> answered_;
+    mutable bool answersTidy_ = true;     // sorted by key, one answer per key
+    std::vector<Answer> changedAnswers_;  // what changes_ answers once it is saved
+    IniDocument changes_;                 // what set() changed since the last commit
     mutable bool loaded_ = false;
-    bool changed_ = false;             // set() holds values that are not yet saved
-    mutable bool unreadable_ = false;  // the file on disk holds what we could not read
+    mutable std::string report_;  // what the first read could not use, for the user
 };
 
 }  // namespace orvanto::posix

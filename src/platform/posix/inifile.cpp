@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/inifile.h"
 
-#include <optional>
-
 namespace orvanto::posix {
 
 namespace {
@@ -92,7 +90,8 @@ int hexValue(char c) {
     return -1;
 }
 
-std::optional<std::string> unescape(std::string_view text) {
+// Reads the escapes the writer makes; a backslash that starts none of them stands for itself.
+std::string unescape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -100,10 +99,11 @@ std::optional<std::string> unescape(std::string_view text) {
             out += text[i];
             continue;
         }
-        if (++i == text.size()) {
-            return std::nullopt;
+        if (i + 1 == text.size()) {
+            out += '\\';
+            break;
         }
-        switch (text[i]) {
+        switch (text[++i]) {
             case '\\':
                 out += '\\';
                 break;
@@ -120,24 +120,35 @@ std::optional<std::string> unescape(std::string_view text) {
                 const int hi = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
                 const int lo = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
                 if (hi < 0 || lo < 0) {
-                    return std::nullopt;
+                    out += "\\x";
+                    break;
                 }
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;
                 break;
             }
             default:
-                return std::nullopt;
+                out += '\\';
+                out += text[i];
         }
     }
     return out;
 }
 
-// Drops unescaped blanks at both ends. A blank right after a backslash is never one to drop,
-// because the writer escapes edge blanks as \x20.
+// Whether the last character of `text` follows a backslash that is not itself escaped.
+bool lastIsEscaped(std::string_view text) {
+    std::size_t backslashes = 0;
+    for (auto i = text.size() - 1; i > 0 && text[i - 1] == '\\'; --i) ++backslashes;
+    return backslashes % 2 == 1;
+}
+
+// Drops unescaped blanks at both ends. A blank right after a backslash is never one to drop: the
+// writer escapes edge blanks as \x20, and a hand-written "My\ " means the blank.
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (isBlank(text.back()) || text.back() == '\r') && !lastIsEscaped(text)) {
+        text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -156,9 +167,9 @@ std::size_t findSeparator(std::string_view line) {
 }  // namespace
 
 std::string IniDocument::sectionKey(std::string_view application, std::string_view section) const {
-    std::string key = text_.foldCase(application);
+    std::string key = text_->foldCase(application);
     key += '\0';
-    key += text_.foldCase(section);
+    key += text_->foldCase(section);
     return key;
 }
 
@@ -173,7 +184,7 @@ IniDocument::Section& IniDocument::sectionFor(std::string_view application,
 }
 
 void IniDocument::put(Section& section, std::string_view key, std::string_view value) {
-    auto [it, added] = section.index.try_emplace(text_.foldCase(key), section.values.size());
+    auto [it, added] = section.index.try_emplace(text_->foldCase(key), section.values.size());
     if (added) {
         section.values.emplace_back(std::string(key), std::string(value));
     } else {
@@ -182,9 +193,11 @@ void IniDocument::put(Section& section, std::string_view key, std::string_view v
 }
 
 std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
-    sections_.clear();
-    sectionIndex_.clear();
+    clear();
     std::vector<Problem> problems;
+    if (content.starts_with("\xEF\xBB\xBF")) {
+        content.remove_prefix(3);  // the byte-order mark some editors put first
+    }
     Section* current = nullptr;
     std::size_t number = 0;
     while (!content.empty()) {
@@ -217,16 +230,14 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
             }
             auto inner = line.substr(1, line.size() - 2);
             auto slash = inner.find('/');
-            auto application = unescape(inner.substr(0, slash));
-            auto section = slash == std::string_view::npos ? std::optional<std::string>()
-                                                           : unescape(inner.substr(slash + 1));
-            if (!application || !section) {
+            if (slash == std::string_view::npos) {
                 problems.push_back(
                     {number, "a section header that is not \"[application/section]\""});
                 current = nullptr;
                 continue;
             }
-            current = &sectionFor(*application, *section);
+            current =
+                &sectionFor(unescape(inner.substr(0, slash)), unescape(inner.substr(slash + 1)));
             continue;
         }
         auto separator = findSeparator(line);
@@ -238,13 +249,8 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
             problems.push_back({number, "a value outside any readable section"});
             continue;
         }
-        auto key = unescape(trim(line.substr(0, separator)));
-        auto value = unescape(trim(line.substr(separator + 1)));
-        if (!key || !value) {
-            problems.push_back({number, "an unknown escape after a backslash"});
-            continue;
-        }
-        put(*current, *key, *value);
+        put(*current, unescape(trim(line.substr(0, separator))),
+            unescape(trim(line.substr(separator + 1))));
     }
     return problems;
 }
@@ -282,13 +288,22 @@ const std::string* IniDocument::find(std::string_view application, std::string_v
         return nullptr;
     }
     const auto& found = sections_[s->second];
-    auto k = found.index.find(text_.foldCase(key));
+    auto k = found.index.find(text_->foldCase(key));
     return k == found.index.end() ? nullptr : &found.values[k->second].second;
 }
 
 void IniDocument::set(std::string_view application, std::string_view section, std::string_view key,
                       std::string_view value) {
     put(sectionFor(application, section), key, value);
+}
+
+void IniDocument::setAll(const IniDocument& changes) {
+    for (const auto& section : changes.sections_) {
+        auto& here = sectionFor(section.application, section.section);
+        for (const auto& [key, value] : section.values) {
+            put(here, key, value);
+        }
+    }
 }
 
 }  // namespace orvanto::posix

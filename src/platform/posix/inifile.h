@@ -17,17 +17,19 @@ namespace orvanto::posix {
 //   key=value
 //
 // Lines starting with "#" or ";" are comments, and blanks around keys and values are not part of
-// them. Inside names and values a backslash starts an escape: \\, \t, \n, \r or \xHH. The writer
-// escapes control bytes, bytes that are not UTF-8, blanks at either end, and in names also
-// = [ ] ; # and /, so that any text round-trips. Lines that are not UTF-8, hold a NUL or are
-// too long cannot be read. Names match without regard to case; the first spelling is kept.
+// them; a UTF-8 byte-order mark before the first line is skipped. Inside names and values a
+// backslash starts an escape: \\, \t, \n, \r or \xHH; a backslash that starts none of these
+// (a shell's "My\ Term", a Windows path) is read as itself. The writer escapes every backslash,
+// control bytes, bytes that are not UTF-8, blanks at either end, and in names also = [ ] ; #
+// and /, so that any text round-trips. Lines that are not UTF-8, hold a NUL or are too long
+// cannot be read. Names match without regard to case; the first spelling is kept.
 class IniDocument {
 public:
     // Lines longer than this are no settings of ours: a damaged or foreign file. Nor is a
     // document with such a line saved.
     static constexpr std::size_t kLongestLine = 512 * 1024;
 
-    explicit IniDocument(const platform::Text& text) : text_(text) {}
+    explicit IniDocument(const platform::Text& text) : text_(&text) {}
 
     // A line that could not be read, and why.
     struct Problem {
@@ -41,13 +43,17 @@ public:
 
     std::string serialize() const;
 
-    // Empties the document and frees what it held.
-    void clear();
-
     const std::string* find(std::string_view application, std::string_view section,
                             std::string_view key) const;
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value);
+
+    // Sets every value that `changes` holds, keeping the rest.
+    void setAll(const IniDocument& changes);
+
+    bool empty() const { return sections_.empty(); }
+    // Empties the document and frees what it held.
+    void clear();
 
 private:
     struct Section {
@@ -61,7 +67,7 @@ private:
     Section& sectionFor(std::string_view application, std::string_view section);
     void put(Section& section, std::string_view key, std::string_view value);
 
-    const platform::Text& text_;
+    const platform::Text* text_;
     std::vector<Section> sections_;
     std::unordered_map<std::string, std::size_t> sectionIndex_;
 };

@@ -7,11 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "platform/posix/commandline.h"
+#include "platform/posix/desktopentry.h"
 
 extern char** environ;
 
@@ -33,23 +36,24 @@ bool isExecutableFile(const std::string& path) {
            ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
 }
 
+// The program in the first absolute folder of PATH that has it. Empty and relative entries (and
+// an empty PATH) would mean the current folder or one below it, so a bare name is never looked
+// up there.
 std::string findInPath(const std::string& program) {
     const char* path = std::getenv("PATH");
     const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     std::string::size_type start = 0;
-    for (;;) {
-        const auto colon = dirs.find(':', start);
-        std::string dir = dirs.substr(start, colon == std::string::npos ? colon : colon - start);
-        if (dir.empty()) dir = ".";
+    while (start <= dirs.size()) {
+        const auto colon = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = dirs.substr(start, colon - start);
+        start = colon + 1;
+        if (dir.empty() || dir.front() != '/') continue;
         std::string candidate = dir + "/" + program;
         if (isExecutableFile(candidate)) {
             return candidate;
         }
-        if (colon == std::string::npos) {
-            throw platform::StartError(quotedThen(program, " is not a program in PATH"));
-        }
-        start = colon + 1;
     }
+    throw platform::StartError(quotedThen(program, " is not a program in PATH"));
 }
 
 }  // namespace
@@ -74,9 +78,8 @@ std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
     return *words;
 }
 
-PosixStarter::PosixStarter() {
-    // Children are reaped by the kernel as they end, so none lingers as a zombie and we never
-    // wait. exec() clears the flag, so the programs we start see the default.
+void reapChildrenAutomatically() {
+    // exec() clears the flag, so the programs we start see the default.
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     action.sa_flags = SA_NOCLDWAIT;
@@ -125,6 +128,24 @@ std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowS
 
 std::string PosixStarter::commandLineFor(const std::string& path) const {
     return quoteCommandWord(path);
+}
+
+platform::ChosenProgram PosixStarter::programFor(const std::string& path) const {
+    if (!path.ends_with(".desktop")) return {commandLineFor(path), {}};
+    // An installed application's desktop entry: what its Exec line starts.
+    std::ifstream file(path, std::ios::binary);
+    std::string text(64 * 1024, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    const auto entry = file.bad() ? std::nullopt : readDesktopEntry(text, messagesLocale());
+    if (!entry) {
+        throw platform::StartError(quotedThen(path, " names no program to start"));
+    }
+    std::string line;
+    for (const auto& argument : entry->command) {
+        line += (line.empty() ? "" : " ") + quoteCommandWord(argument);
+    }
+    return {line, entry->name};
 }
 
 }  // namespace orvanto::posix

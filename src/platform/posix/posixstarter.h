@@ -13,16 +13,22 @@ namespace orvanto::posix {
 // PATH when it has no "/". Throws StartError when there is no executable program to start.
 std::vector<std::string> resolveCommandLine(const std::string& commandLine);
 
+// Makes the kernel reap this process's children as they end (SIGCHLD with SA_NOCLDWAIT), so
+// that none lingers as a zombie; nothing in the process may then wait for children of its own.
+// A process that starts programs calls it once, at start.
+void reapChildrenAutomatically();
+
 // Starts programs with posix_spawn, never through a shell. Each gets its own session, standard
-// streams on /dev/null and none of our descriptors. The process reaps them automatically
-// (SIGCHLD with SA_NOCLDWAIT), so nothing in it may wait for children of its own.
+// streams on /dev/null and none of our descriptors. It never waits for them: see
+// reapChildrenAutomatically.
 class PosixStarter : public platform::ProgramStarter {
 public:
-    PosixStarter();
-
     // The show state is the window system's business; see the toolkit's starter.
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
-    std::string commandLineFor(const std::string& path) const override;
+    platform::ChosenProgram programFor(const std::string& path) const override;
+
+    // A command line that starts exactly the program file at `path`.
+    std::string commandLineFor(const std::string& path) const;
 };
 
 }  // namespace orvanto::posix

@@ -6,16 +6,18 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string_view>
+
+#include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
 
 namespace {
 
 constexpr std::string_view kLocalMachine = "HKEY_LOCAL_MACHINE";
+constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
 
 // UTF-16LE bytes to UTF-8, through ICU; unpaired surrogates become U+FFFD.
 std::string fromUtf16(std::string_view bytes) {
@@ -78,6 +80,8 @@ std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
 
 }  // namespace
 
+RegFileRegistry::RegFileRegistry(const platform::Text& text) : searched_(true), text_(text) {}
+
 RegFileRegistry::RegFileRegistry(std::filesystem::path file, const platform::Text& text)
     : file_(std::move(file)), text_(text) {}
 
@@ -99,13 +103,12 @@ std::filesystem::path RegFileRegistry::defaultPath() {
 }
 
 void RegFileRegistry::load() {
-    if (loaded_) return;
-    loaded_ = true;
-    if (file_.empty()) return;
-    std::ifstream in(file_, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    parse(content.str());
+    if (!searched_ && file_.empty()) return;  // only what parse() was given
+    keys_.clear();
+    const auto file = searched_ ? defaultPath() : file_;
+    if (file.empty()) return;
+    const auto content = readRegularFile(file, kLargestFile);
+    if (content.status == FileContent::Status::Read) parse(content.bytes);
 }
 
 bool RegFileRegistry::parse(std::string_view raw) {
@@ -227,11 +230,12 @@ bool RegFileRegistry::parse(std::string_view raw) {
 }
 
 bool RegFileRegistry::open(Root, const std::string& keyName, Key& key) {
-    load();
+    if (openKeys_ == 0) load();
     const std::string wanted = text_.foldCase(std::string(kLocalMachine) + "\\" + keyName);
     for (std::size_t i = 0; i < keys_.size(); ++i) {
         if (keys_[i].first == wanted) {
             key = i + 1;
+            ++openKeys_;
             return true;
         }
     }
@@ -248,6 +252,10 @@ bool RegFileRegistry::query(Key key, const std::string& valueName, std::uint32_t
     size = static_cast<std::uint32_t>(found->second.data.size());
     std::copy(found->second.data.begin(), found->second.data.end(), data.begin());
     return true;
+}
+
+void RegFileRegistry::close(Key key) {
+    if (key != 0 && openKeys_ > 0) --openKeys_;
 }
 
 bool PosixFileTest::isNormalFile(const std::string& path) const {

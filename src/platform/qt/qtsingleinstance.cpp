@@ -78,11 +78,11 @@ QtSingleInstance::QtSingleInstance(std::string folder, std::string session) {
 
 QtSingleInstance::~QtSingleInstance() {
     notifier_.reset();
-    if (listenFd_ >= 0) {
-        close(listenFd_);
+    if (listening_) {
+        listening_.reset();
         unlink(socketPath_.c_str());
     }
-    if (lockFd_ >= 0) close(lockFd_);  // the file stays: removing it would race the next copy
+    // The lock file stays when the lock goes: removing it would race the next copy.
 }
 
 bool QtSingleInstance::claim() {
@@ -90,32 +90,28 @@ bool QtSingleInstance::claim() {
     if (lockPath_.empty() || !socketAddress(socketPath_, address)) {
         return true;  // nowhere private to meet: run alone rather than not at all
     }
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) return true;
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+    lock_.reset(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock_) return true;
+    if (flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) {
         // Ours now; a socket left by a copy that was killed goes.
         unlink(socketPath_.c_str());
-        listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (listenFd_ >= 0 &&
-            (bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-             listen(listenFd_, 8) != 0)) {
-            close(listenFd_);
-            listenFd_ = -1;
+        listening_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (listening_ && (bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address),
+                                sizeof address) != 0 ||
+                           listen(listening_.get(), 8) != 0)) {
+            listening_.reset();
         }
         return true;
     }
-    close(lockFd_);
-    lockFd_ = -1;
+    lock_.reset();
     // The lock is held, so the other copy lives; it may not listen yet.
     const auto until = std::chrono::steady_clock::now() + kReachFor;
     do {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 &&
-            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-            close(fd);
+        const posix::ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (peer &&
+            connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
             return false;
         }
-        if (fd >= 0) close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < until);
     return false;
@@ -125,8 +121,8 @@ void QtSingleInstance::setHandOverHandler(HandOverHandler handler) {
     handler_ = std::move(handler);
     if (!handler_) {
         notifier_.reset();
-    } else if (listenFd_ >= 0 && !notifier_) {
-        notifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+    } else if (listening_ && !notifier_) {
+        notifier_ = std::make_unique<QSocketNotifier>(listening_.get(), QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
                          [this] { accept(); });
     }
@@ -136,9 +132,9 @@ void QtSingleInstance::accept() {
     // Each connection is one later copy; it says nothing more.
     bool handedOver = false;
     for (;;) {
-        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) break;
-        close(fd);
+        const posix::ScopedFd copy(
+            accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!copy) break;
         handedOver = true;
     }
     if (handedOver && handler_) handler_();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/scopedfd.h"
 #include "platform/singleinstance.h"
 
 class QSocketNotifier;
@@ -23,16 +24,13 @@ public:
     bool claim() override;
     void setHandOverHandler(HandOverHandler handler) override;
 
-    // The socket's path, for tests.
-    const std::string& socketPath() const { return socketPath_; }
-
 private:
     void accept();
 
     std::string socketPath_;
     std::string lockPath_;
-    int lockFd_ = -1;
-    int listenFd_ = -1;
+    posix::ScopedFd lock_;
+    posix::ScopedFd listening_;
     std::unique_ptr<QSocketNotifier> notifier_;
     HandOverHandler handler_;
 };

@@ -26,8 +26,8 @@ public:
     ~QtStarter() override;
 
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
-    std::string commandLineFor(const std::string& path) const override {
-        return starter_.commandLineFor(path);
+    platform::ChosenProgram programFor(const std::string& path) const override {
+        return starter_.programFor(path);
     }
 
 private:

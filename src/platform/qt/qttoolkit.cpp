@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <algorithm>
 
 #include "platform/qt/qtwindow.h"
 
@@ -48,6 +50,18 @@ protected:
 private:
     bool active_ = true;
 };
+
+// The first folder of installed applications' desktop entries that exists: the system's, where
+// the package manager puts them, before the user's own.
+QString applicationsFolder() {
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
+    std::rotate(folders.begin(), folders.begin() + std::min<qsizetype>(1, folders.size()),
+                folders.end());
+    for (const QString& folder : folders) {
+        if (QFileInfo(folder).isDir()) return folder;
+    }
+    return {};
+}
 
 }  // namespace
 
@@ -95,8 +109,8 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
 }
 
 std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
-    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
-    return std::make_unique<QtWindow>(layout, std::move(onControl));
+    const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) {
+    return std::make_unique<QtWindow>(layout, std::move(onEvent));
 }
 
 bool QtToolkit::openFile(platform::FileDialog& request) {
@@ -106,22 +120,39 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Programs here have no extension: "*.exe" means executable files (and folders to walk
-    // into). Nor is the default extension added: Qt would add it to every name without one.
+    // Programs here have no extension: they are the executable files (and folders to walk into),
+    // which a filter model picks. Nor is the default extension added: Qt would add it to every
+    // name without one.
+    auto* programsOnly = new ProgramsOnly(&dialog);
+    dialog.setProxyModel(programsOnly);
+    dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     const QString programs = QStringLiteral("Programs (*)");
-    const QString all = QStringLiteral("All files (*)");
-    if (request.pattern == "*.exe") {
-        auto* programsOnly = new ProgramsOnly(&dialog);
-        dialog.setProxyModel(programsOnly);
-        dialog.setNameFilters({programs, all});
-        dialog.setFilter(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                         [programsOnly, programs](const QString& chosen) {
-                             programsOnly->setActive(chosen == programs);
-                         });
-    } else {
-        dialog.setNameFilters({QString::fromStdString(request.pattern), all});
+    const QString applications = QStringLiteral("Applications (*.desktop)");
+    QStringList names;
+    for (const auto filter : request.filters) {
+        switch (filter) {
+            case platform::FileFilter::Programs:
+                names << programs;
+                break;
+            case platform::FileFilter::Applications:
+                names << applications;
+                break;
+            case platform::FileFilter::Any:
+                names << QStringLiteral("All files (*)");
+                break;
+        }
     }
+    dialog.setNameFilters(names);
+    programsOnly->setActive(!names.isEmpty() && names.front() == programs);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, programsOnly, programs, applications](const QString& chosen) {
+                         programsOnly->setActive(chosen == programs);
+                         // The installed applications are described where desktops look.
+                         if (chosen == applications) {
+                             const QString folder = applicationsFolder();
+                             if (!folder.isEmpty()) dialog.setDirectory(folder);
+                         }
+                     });
     if (!request.fileName.empty()) {
         const QFileInfo last(QString::fromStdString(request.fileName));
         dialog.setDirectory(last.absolutePath());

@@ -10,9 +10,6 @@ class QMenu;
 
 namespace orvanto::qt {
 
-// Icon handles that the Qt tray service understands.
-inline constexpr std::uintptr_t kAppIcon = 1;
-
 // A menu caption shown exactly as typed: "&" is no mnemonic, and a tab opens no shortcut column.
 QString literalMenuText(const std::string& caption);
 
@@ -22,13 +19,11 @@ public:
     QtToolkit();
     ~QtToolkit() override;
 
-    std::uintptr_t mainWindowHandle() const override { return 0; }
-    std::uintptr_t appIconHandle() const override { return kAppIcon; }
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override;
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endProcess() override;
 

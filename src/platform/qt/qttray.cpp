@@ -1,101 +1,116 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qttray.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QMouseEvent>
 #include <QTimer>
 #include <cstdio>
 
-#include "platform/qt/qttoolkit.h"
+#include "platform/qt/qticon.h"
+#include "platform/qt/statusnotifieritem.h"
 
 namespace orvanto::qt {
-
-namespace {
-
-constexpr std::uint32_t kWmLButtonUp = 0x202;
-constexpr std::uint32_t kWmLButtonDblClk = 0x203;
-constexpr std::uint32_t kWmRButtonDown = 0x204;
-constexpr std::uint32_t kWmMButtonUp = 0x208;
-
-// The record's size in its classic 32-bit layout; Qt has no record of its own.
-constexpr std::uint32_t kClassicRecordSize = 88;
-
-}  // namespace
 
 QtTray::QtTray() = default;
 QtTray::~QtTray() = default;
 
-std::uint32_t QtTray::recordSize() const {
-    return kClassicRecordSize;
+bool QtTray::show(const std::string& tip) {
+    tip_ = QString::fromStdString(tip);
+    added_ = true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!item_ && bus.isConnected()) {
+        item_ = std::make_unique<StatusNotifierItem>(
+            bus, tip_,
+            StatusNotifierItem::Handlers{[this] { requestMenu(); },
+                                         [this](int item) { choose(item); },
+                                         [this](bool present) { useHost(present); }});
+        item_->menu().setItems(menu_);
+        if (!item_->show()) item_.reset();
+    }
+    useHost(item_ && item_->hostPresent());
+    return true;
 }
 
-bool QtTray::add(const NotifyIconRecord& record) {
+void QtTray::useHost(bool statusNotifierHost) {
+    if (!added_) return;
+    onHost_ = statusNotifierHost;
+    if (onHost_) {
+        if (icon_) icon_->hide();  // one icon: the host's panel may take XEmbed icons too
+        return;
+    }
+    // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
+    // its first tray icon, by whether a host is registered then. Made only while none is, that
+    // icon stays an XEmbed one for good, and never doubles ours.
+    if (!icon_ && item_ && item_->hostPresent()) {
+        onHost_ = true;
+        return;
+    }
+    showXEmbedIcon();
+}
+
+void QtTray::showXEmbedIcon() {
     if (!icon_) {
         icon_ = std::make_unique<QSystemTrayIcon>();
         connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::activated);
         QCoreApplication::instance()->installEventFilter(this);
+        icon_->setIcon(appIcon());
+        icon_->setToolTip(tip_);
     }
-    if (record.hIcon == kAppIcon) {
-        icon_->setIcon(QIcon(QStringLiteral(":/orvanto/orvanto.png")));
-    }
-    if ((record.uFlags & kNifTip) != 0) {
-        icon_->setToolTip(QString::fromLatin1(tipText(record)));
-    }
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!saidNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        saidNoTray_ = true;
         std::fputs(
             "Orvanto: no notification area is running yet; the icon appears as soon as one "
             "starts.\n",
             stderr);
     }
-    // Qt docks the icon by itself whenever a tray host appears.
+    // Qt docks the icon by itself whenever an XEmbed tray appears.
     icon_->show();
-    return true;
 }
 
-bool QtTray::remove(const NotifyIconRecord&) {
-    if (!icon_) {
-        return false;
+bool QtTray::remove() {
+    if (!added_) return false;
+    added_ = false;
+    onHost_ = false;
+    item_.reset();
+    if (icon_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        icon_->hide();
+        icon_.reset();
     }
-    QCoreApplication::instance()->removeEventFilter(this);
-    icon_->hide();
-    icon_.reset();
     awaitingRelease_ = false;
     return true;
 }
 
-void QtTray::setPointerMoveHandler(PointerMoveHandler handler) {
-    handler_ = std::move(handler);
+void QtTray::setMenuRequestHandler(MenuRequestHandler handler) {
+    menuRequested_ = std::move(handler);
 }
 
-void QtTray::notify(std::uint32_t code) {
-    if (handler_) {
-        handler_(static_cast<double>(code));
-    }
+void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
+    menu_ = items;
+    if (item_) item_->menu().setItems(menu_);
+}
+
+void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {
+    chosen_ = std::move(handler);
+}
+
+void QtTray::requestMenu() {
+    if (added_ && menuRequested_) menuRequested_();
+}
+
+void QtTray::choose(int item) {
+    if (added_ && chosen_) chosen_(item);
 }
 
 void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-        case QSystemTrayIcon::Context:
-            if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
-                awaitingRelease_ = true;  // an XEmbed tray reports the press
-                notify(kWmRButtonDown);
-            } else {
-                // Queued, so that the menu's own event loop does not run inside Qt's signal.
-                QTimer::singleShot(0, this, [this] { notify(kWmRButtonUp); });
-            }
-            break;
-        case QSystemTrayIcon::Trigger:
-            notify(kWmLButtonUp);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            notify(kWmLButtonDblClk);
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            notify(kWmMButtonUp);
-            break;
-        case QSystemTrayIcon::Unknown:
-            break;
+    // Only the right button asks for the menu, on its release; the other clicks open nothing.
+    if (reason != QSystemTrayIcon::Context) return;
+    if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
+        awaitingRelease_ = true;  // an XEmbed tray reports the press
+    } else {
+        // Queued, so that the menu's own event loop does not run inside Qt's signal.
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
     }
 }
 
@@ -103,7 +118,7 @@ bool QtTray::eventFilter(QObject* watched, QEvent* event) {
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;
-        QTimer::singleShot(0, this, [this] { notify(kWmRButtonUp); });
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
     }
     return QObject::eventFilter(watched, event);
 }

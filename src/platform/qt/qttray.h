@@ -9,32 +9,51 @@
 
 namespace orvanto::qt {
 
-// The tray service on QSystemTrayIcon. Its clicks become the classic mouse codes: with an XEmbed
-// tray Qt reports the right button on press, so the release is awaited before 0x205 goes out;
-// a StatusNotifierItem host reports it once the click is over.
+class StatusNotifierItem;
+
+// The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
+// own item on the session bus, its menu exported over DBusMenu and drawn by the host; else it is
+// a QSystemTrayIcon on an XEmbed tray, where the right button's release asks for the menu: Qt
+// reports the right button there on press, so the release is awaited. The icon moves between the
+// two as hosts come and go.
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
 public:
     QtTray();
     ~QtTray() override;
 
-    std::uint32_t recordSize() const override;
-    bool add(const NotifyIconRecord& record) override;
-    bool remove(const NotifyIconRecord& record) override;
-    void setPointerMoveHandler(PointerMoveHandler handler) override;
+    bool show(const std::string& tip) override;
+    bool remove() override;
+    void setMenuRequestHandler(MenuRequestHandler handler) override;
+    void setMenu(const std::vector<platform::MenuItem>& items) override;
+    void setMenuChoiceHandler(MenuChoiceHandler handler) override;
 
-    // The icon, while it is added; for tests.
+    // The XEmbed icon, once one was needed and while the icon is added; for tests.
     QSystemTrayIcon* icon() const { return icon_.get(); }
+    // The StatusNotifierItem, while the icon is added and a session bus is there; for tests.
+    StatusNotifierItem* item() const { return item_.get(); }
+    // Whether a StatusNotifierItem host shows the icon now.
+    bool onStatusNotifierHost() const { return onHost_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void useHost(bool statusNotifierHost);
+    void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void notify(std::uint32_t code);
+    void requestMenu();
+    void choose(int item);
 
     std::unique_ptr<QSystemTrayIcon> icon_;
-    PointerMoveHandler handler_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    QString tip_;
+    std::vector<platform::MenuItem> menu_;
+    MenuRequestHandler menuRequested_;
+    MenuChoiceHandler chosen_;
+    bool added_ = false;
+    bool onHost_ = false;
+    bool saidNoTray_ = false;
     bool awaitingRelease_ = false;
 };
 

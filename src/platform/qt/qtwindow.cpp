@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtwindow.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -10,45 +13,64 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 #include <algorithm>
+
+#include "platform/lookalikefaces.h"
 
 namespace orvanto::qt {
 
 namespace {
 
 using platform::ControlKind;
+using enum platform::WindowEvent::Kind;
 
-// The window's keys and its close: Esc presses the cancel button; Enter presses the button that
-// has the focus, else the default button; and a window without a control box refuses the window
-// manager's close, since its own buttons dismiss it.
+// The first local file that a drag carries, or empty.
+QString droppedFile(const QMimeData* data) {
+    if (data == nullptr) return {};
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return url.toLocalFile();
+    }
+    return {};
+}
+
+// Reports the window's Enter and Esc keys, which no control took for itself, and refuses the
+// window manager's close, reporting it, and a file dropped on a window that takes them: the
+// windows decide what each means.
 class WindowKeys final : public QObject {
 public:
-    WindowKeys(QWidget* window, QPushButton* defaultButton, QPushButton* cancelButton,
-               bool keepOpen)
-        : QObject(window),
-          defaultButton_(defaultButton),
-          cancelButton_(cancelButton),
-          keepOpen_(keepOpen) {}
+    WindowKeys(QtWindow& window, QWidget* widget) : QObject(widget), window_(window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Close && keepOpen_) {
+        using Kind = platform::WindowEvent::Kind;
+        if (event->type() == QEvent::Close) {
             event->ignore();
+            window_.report(Kind::CloseRequested, -1);
+            return true;
+        }
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            if (!droppedFile(drag->mimeData()).isEmpty()) drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString file = droppedFile(drop->mimeData());
+            if (!file.isEmpty()) {
+                drop->acceptProposedAction();
+                window_.report(Kind::FileDropped, -1, file.toStdString());
+            }
             return true;
         }
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            QPushButton* pressed = nullptr;
-            if (key == Qt::Key_Escape) {
-                pressed = cancelButton_;
-            } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                pressed = qobject_cast<QPushButton*>(QApplication::focusWidget());
-                if (pressed == nullptr) pressed = defaultButton_;
-            }
-            if (pressed != nullptr && pressed->isEnabled()) {
-                pressed->click();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+                window_.report(key == Qt::Key_Escape ? Kind::Escape : Kind::Enter,
+                               window_.indexOf(QApplication::focusWidget()));
                 return true;
             }
         }
@@ -56,36 +78,37 @@ protected:
     }
 
 private:
-    QPushButton* defaultButton_;
-    QPushButton* cancelButton_;
-    bool keepOpen_;
+    QtWindow& window_;
 };
+
+// Marks the windows made here, for screen readers.
+const char* const kLaidOutWindow = "orvantoWindow";
+
+// A screen reader announces our windows as dialogs, by their captions: Qt would take a plain
+// top-level widget for a mere area of another window.
+QAccessibleInterface* accessibleWindow(const QString&, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (widget == nullptr || !widget->isWindow() || !widget->property(kLaidOutWindow).toBool()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(widget, QAccessible::Dialog);
+}
 
 QColor colour(std::uint32_t rgb) {
     return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
-// Twips to device-independent pixels at the screen's DPI (96 dpi: 15 twips a pixel).
-int pixels(int twips, double dpi) {
-    return static_cast<int>(twips * dpi / 1440.0 + 0.5);
-}
-
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
-
-QFont fontFor(const platform::Font& wanted) {
+QFont fontFor(const platform::Font& font) {
     static const bool substituted = [] {
-        // The classic faces are rarely on Linux: take their metric look-alikes where present.
-        QFont::insertSubstitutions(
-            QStringLiteral("MS Sans Serif"),
-            {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
-             QStringLiteral("Arimo"), QStringLiteral("Arial")});
-        QFont::insertSubstitutions(QStringLiteral("Comic Sans MS"),
-                                   {QStringLiteral("Comic Neue"), QStringLiteral("Comic Relief")});
+        for (const auto& [face, lookAlikes] : platform::kLookAlikeFaces) {
+            QStringList faces;
+            for (const char* alike : lookAlikes)
+                if (alike != nullptr) faces << QString::fromUtf8(alike);
+            QFont::insertSubstitutions(QString::fromUtf8(face), faces);
+        }
         return true;
     }();
     (void)substituted;
-    const auto& font = wanted.face.empty() ? kDefaultFont : wanted;
     QFont result(QString::fromStdString(font.face));
     result.setPointSizeF(font.points);
     result.setBold(font.bold);
@@ -106,8 +129,14 @@ Qt::Alignment alignment(platform::Align align) {
 
 }  // namespace
 
-QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl)
-    : window_(std::make_unique<QWidget>()), onControl_(std::move(onControl)) {
+QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent)
+    : window_(std::make_unique<QWidget>()), onEvent_(std::move(onEvent)) {
+    static const bool factory = [] {
+        QAccessible::installFactory(accessibleWindow);
+        return true;
+    }();
+    (void)factory;
+    window_->setProperty(kLaidOutWindow, true);
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.
@@ -116,7 +145,17 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
     if (!layout.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     window_->setWindowFlags(flags);
     window_->setWindowTitle(QString::fromStdString(layout.caption));
-    window_->setFixedSize(pixels(layout.clientWidth, dpi), pixels(layout.clientHeight, dpi));
+    auto pixels = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
+    window_->setFixedSize(pixels(layout.clientWidth), pixels(layout.clientHeight));
+    if (layout.face) {
+        // Its own face behind everything, whatever the theme: the controls inherit it, and the
+        // labels that fix no colour take the face's text colour.
+        QPalette palette = window_->palette();
+        palette.setColor(QPalette::Window, colour(*layout.face));
+        palette.setColor(QPalette::WindowText, colour(layout.faceText));
+        window_->setPalette(palette);
+        window_->setAutoFillBackground(true);
+    }
 
     controls_.resize(layout.controls.size(), nullptr);
     // Frames first, so that the controls inside them have their parent.
@@ -141,23 +180,26 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
                 // A row chosen by keys or by mouse, or clicked again; the handler is idempotent.
                 QObject::connect(list, &QListWidget::currentRowChanged, list,
                                  [this, index](int row) {
-                                     if (!quiet_ && row >= 0) onControl_(index);
+                                     if (!quiet_ && row >= 0) report(RowChosen, index);
                                  });
                 QObject::connect(list, &QListWidget::itemClicked, list,
-                                 [this, index] { onControl_(index); });
+                                 [this, index] { report(RowChosen, index); });
                 widget = list;
                 break;
             }
             case ControlKind::Button: {
                 auto* button = new QPushButton(text, parent);
                 button->setAutoDefault(false);  // no default button: Enter presses the focused one
+                button->setDefault(index == layout.defaultButton);  // drawn as the default
                 QObject::connect(button, &QPushButton::clicked, button,
-                                 [this, index] { onControl_(index); });
+                                 [this, index] { report(Clicked, index); });
                 widget = button;
                 break;
             }
             case ControlKind::TextBox:
                 widget = new QLineEdit(text, parent);
+                // A file dropped on a box goes to the window, not into the box as text.
+                widget->setAcceptDrops(!layout.takesDroppedFiles);
                 break;
             case ControlKind::Frame:
                 widget = new QGroupBox(text, parent);
@@ -167,16 +209,18 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
                 label->setAlignment(alignment(c.align) | Qt::AlignTop);
                 label->setTextFormat(Qt::PlainText);
                 label->setWordWrap(!c.autoSize);
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, colour(c.colour));
-                label->setPalette(palette);
+                if (c.colour) {  // else the theme's text colour, or the window face's
+                    QPalette palette = label->palette();
+                    palette.setColor(QPalette::WindowText, colour(*c.colour));
+                    label->setPalette(palette);
+                }
                 widget = label;
                 break;
             }
             case ControlKind::Line: {
                 auto* line = new QWidget(parent);
                 QPalette palette = line->palette();
-                palette.setColor(QPalette::Window, colour(c.colour));
+                palette.setColor(QPalette::Window, colour(c.colour.value_or(layout.faceText)));
                 line->setPalette(palette);
                 line->setAutoFillBackground(true);
                 widget = line;
@@ -184,9 +228,12 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
             }
         }
         widget->setObjectName(QString::fromStdString(c.name));
-        widget->setFont(fontFor(c.font));
-        widget->setGeometry(pixels(c.rect.left, dpi), pixels(c.rect.top, dpi),
-                            pixels(c.rect.width, dpi), pixels(c.rect.height, dpi));
+        if (!c.accessibleName.empty()) {
+            widget->setAccessibleName(QString::fromStdString(c.accessibleName));
+        }
+        widget->setFont(fontFor(platform::fontOf(layout, c)));
+        widget->setGeometry(pixels(c.rect.left), pixels(c.rect.top), pixels(c.rect.width),
+                            pixels(c.rect.height));
         if (c.kind == ControlKind::Line) widget->resize(widget->width(), c.lineWidth);
         if (c.autoSize) widget->adjustSize();
         if (c.kind == ControlKind::Label || c.kind == ControlKind::Frame ||
@@ -195,13 +242,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
         }
         controls_[i] = widget;
     }
-    auto button = [this](int index) {
-        return index >= 0
-                   ? qobject_cast<QPushButton*>(controls_.at(static_cast<std::size_t>(index)))
-                   : nullptr;
-    };
-    window_->installEventFilter(new WindowKeys(window_.get(), button(layout.defaultButton),
-                                               button(layout.cancelButton), !layout.controlBox));
+    window_->installEventFilter(new WindowKeys(*this, window_.get()));
+    window_->setAcceptDrops(layout.takesDroppedFiles);
     // Tab order as laid out.
     std::vector<const platform::ControlSpec*> tabs;
     for (const auto& c : layout.controls) tabs.push_back(&c);
@@ -221,10 +263,22 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::ControlHandler 
 
 QtWindow::~QtWindow() = default;
 
+void QtWindow::report(platform::WindowEvent::Kind kind, int control, std::string file) {
+    if (onEvent_) onEvent_({kind, control, std::move(file)});
+}
+
+int QtWindow::indexOf(const QWidget* widget) const {
+    const auto at = std::find(controls_.begin(), controls_.end(), widget);
+    return at == controls_.end() ? -1 : static_cast<int>(at - controls_.begin());
+}
+
 void QtWindow::show() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The focused control shows its focus from the start, not only once a key moved it (showing
+    // a window clears this).
+    window_->setAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 void QtWindow::hide() {

@@ -14,7 +14,7 @@ namespace orvanto::qt {
 // A window of plain Qt widgets laid out from its layout, twips scaled by the screen's DPI.
 class QtWindow final : public platform::NativeWindow {
 public:
-    QtWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl);
+    QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent);
     ~QtWindow() override;
 
     void show() override;
@@ -34,13 +34,18 @@ public:
     // The top-level widget and each control's, for tests.
     QWidget* widget() const { return window_.get(); }
     QWidget* control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }
+    // The control that `widget` is, or -1.
+    int indexOf(const QWidget* widget) const;
+
+    // Hands what the user did to the windows.
+    void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
 private:
     QListWidget* list(int control) const;
 
     std::unique_ptr<QWidget> window_;
     std::vector<QWidget*> controls_;
-    platform::ControlHandler onControl_;
+    platform::WindowEventHandler onEvent_;
     bool quiet_ = false;  // set while we change a list ourselves
 };
 

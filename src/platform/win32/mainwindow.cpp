@@ -12,7 +12,6 @@ MainWindow::MainWindow(HICON icon)
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEMOVE) {
-        // The window measures in pixels: the coordinate is the mouse code itself.
         if (onMouseMove) onMouseMove(static_cast<short>(LOWORD(lParam)));
         return 0;
     }

@@ -5,17 +5,57 @@
 
 #include <vector>
 
+#include "platform/win32/shortcut.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
+
+namespace {
+
+// The line with its %VARIABLES% replaced, as a REG_EXPAND_SZ value means them.
+std::wstring expandVariables(const std::wstring& line) {
+    std::wstring out(line.size() + 1, L'\0');
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const DWORD needed =
+            ExpandEnvironmentStringsW(line.c_str(), out.data(), static_cast<DWORD>(out.size()));
+        if (needed == 0) return line;
+        if (needed <= out.size()) {
+            out.resize(needed - 1);
+            return out;
+        }
+        out.assign(needed, L'\0');
+    }
+    return line;
+}
+
+bool isAbsolute(const std::wstring& path) {
+    const bool drive = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+    const bool share = path.size() >= 2 && path[0] == L'\\' && path[1] == L'\\';
+    return drive || share;
+}
+
+// Whether `line` as a whole, blanks and all, is the absolute path of an existing file.
+bool namesAFile(const std::wstring& line) {
+    if (!isAbsolute(line)) return false;
+    const DWORD attributes = GetFileAttributesW(line.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
 
 std::int64_t WinStarter::start(const std::string& commandLine, platform::ShowState show) {
     if (commandLine.find_first_not_of(" \t") == std::string::npos) {
         throw platform::StartError("the command line is empty");
     }
+    const std::wstring wide = expandVariables(widen(commandLine));
+    // A line that names an existing file as a whole starts that file, whatever Windows' rules
+    // would make of its blanks ("C:\Program Files\..." is not "C:\Program.exe" with arguments).
+    // Any other line follows those rules.
+    const bool wholeFile = namesAFile(wide);
+    const std::wstring application = wholeFile ? wide : std::wstring();
+    const std::wstring quoted = wholeFile ? L"\"" + wide + L"\"" : wide;
     // CreateProcessW may write to the command line, so it gets a copy of its own.
-    const std::wstring wide = widen(commandLine);
-    std::vector<wchar_t> line(wide.begin(), wide.end());
+    std::vector<wchar_t> line(quoted.begin(), quoted.end());
     line.push_back(L'\0');
 
     STARTUPINFOW startup{};
@@ -23,14 +63,29 @@ std::int64_t WinStarter::start(const std::string& commandLine, platform::ShowSta
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show);
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    if (!CreateProcessW(wholeFile ? application.c_str() : nullptr, line.data(), nullptr, nullptr,
+                        FALSE, 0, nullptr, nullptr, &startup, &process)) {
         throw platform::StartError("cannot start the program (error " +
                                    std::to_string(GetLastError()) + ")");
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return process.dwProcessId;
+}
+
+platform::ChosenProgram WinStarter::programFor(const std::string& path) const {
+    const bool shortcut =
+        path.size() > 4 && lstrcmpiW(widen(path.substr(path.size() - 4)).c_str(), L".lnk") == 0;
+    if (!shortcut) return {commandLineFor(path), {}};
+    const auto target = readShortcut(widen(path));
+    if (!target) throw platform::StartError("\"" + path + "\" is a shortcut to no program");
+    std::string line = commandLineFor(narrow(target->path));
+    if (!target->arguments.empty()) line += " " + narrow(target->arguments);
+    // The shortcut's name, as the Start menu shows it.
+    const auto folder = path.find_last_of("\\/");
+    std::string name = path.substr(folder == std::string::npos ? 0 : folder + 1);
+    name.resize(name.size() - 4);
+    return {line, name};
 }
 
 std::string WinStarter::commandLineFor(const std::string& path) const {

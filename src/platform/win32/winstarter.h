@@ -10,7 +10,10 @@ namespace orvanto::win32 {
 class WinStarter final : public platform::ProgramStarter {
 public:
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
-    std::string commandLineFor(const std::string& path) const override;
+    platform::ChosenProgram programFor(const std::string& path) const override;
+
+    // A command line that starts exactly the program file at `path`.
+    std::string commandLineFor(const std::string& path) const;
 };
 
 }  // namespace orvanto::win32

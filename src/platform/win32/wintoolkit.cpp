@@ -2,14 +2,17 @@
 #include "platform/win32/wintoolkit.h"
 
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/menutext.h"
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/winwindow.h"
+#include "productinfo.h"
 
 namespace orvanto::win32 {
 
@@ -34,31 +37,24 @@ decltype(&GetOpenFileNameW) openFileDialog() {
 
 }  // namespace
 
-std::uintptr_t WinToolkit::mainWindowHandle() const {
-    return reinterpret_cast<std::uintptr_t>(window_.hwnd());
-}
-
-std::uintptr_t WinToolkit::appIconHandle() const {
-    return reinterpret_cast<std::uintptr_t>(window_.icon());
-}
-
 int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
-    HMENU menu = CreatePopupMenu();
+    const ScopedMenu menu(CreatePopupMenu());
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].visible) {
             const std::wstring text = widen(platform::literalMenuCaption(items[i].caption));
-            AppendMenuW(menu, MF_STRING, i + 1, text.c_str());
+            AppendMenuW(menu.get(), MF_STRING, i + 1, text.c_str());
         }
     }
     POINT pointer{};
     GetCursorPos(&pointer);
-    // Without the foreground the menu would not close when the user clicks elsewhere, and the
-    // posted WM_NULL lets it close at once on the next click (Microsoft's KB135788).
+    // WORKAROUND: a popup menu of a window that is not in the foreground does not close when the
+    // user clicks elsewhere, and without the posted WM_NULL it opens again only on the second
+    // click (Microsoft KB135788, "PRB: Menus for Notification Icons Do Not Work Correctly").
     SetForegroundWindow(window_.hwnd());
-    const int chosen = static_cast<int>(TrackPopupMenu(
-        menu, TPM_RETURNCMD | TPM_NONOTIFY, pointer.x, pointer.y, 0, window_.hwnd(), nullptr));
+    const int chosen =
+        static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY, pointer.x,
+                                        pointer.y, 0, window_.hwnd(), nullptr));
     PostMessageW(window_.hwnd(), WM_NULL, 0, 0);
-    DestroyMenu(menu);
     return chosen - 1;
 }
 
@@ -67,27 +63,38 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
     // Owned, the box is modal to its window: nothing there can be pressed while it is up.
     const auto* window = dynamic_cast<const WinWindow*>(owner);
     MessageBoxW(window != nullptr ? window->hwnd() : window_.hwnd(), widen(text).c_str(),
-                title.empty() ? L"Orvanto" : widen(title).c_str(), static_cast<UINT>(style));
+                widen(title.empty() ? product::kTitle : title).c_str(), static_cast<UINT>(style));
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
-    const platform::WindowSpec& layout, platform::ControlHandler onControl) {
-    return std::make_unique<WinWindow>(layout, std::move(onControl), window_.hwnd());
+    const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) {
+    return std::make_unique<WinWindow>(layout, std::move(onEvent), window_.hwnd());
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
     const auto getOpenFileName = openFileDialog();
-    // Filters are pairs of NUL-terminated texts, ended by one more NUL.
-    const std::wstring pattern = widen(dialog.pattern);
-    std::wstring filter =
-        (dialog.pattern == "*.exe" ? std::wstring(L"Programs") : pattern) + L" (" + pattern + L")";
+    using namespace std::string_view_literals;
+    // Filters are pairs of NUL-terminated texts, a name and its patterns, ended by one more NUL.
+    std::wstring filter;
+    for (const auto kind : dialog.filters) {
+        switch (kind) {
+            case platform::FileFilter::Programs:
+                filter += L"Programs (*.exe)\0*.exe\0"sv;
+                break;
+            case platform::FileFilter::Applications:
+                filter += L"Shortcuts (*.lnk)\0*.lnk\0"sv;
+                break;
+            case platform::FileFilter::Any:
+                filter += L"All files (*.*)\0*.*\0"sv;
+                break;
+        }
+    }
     filter += L'\0';
-    filter += pattern;
-    filter += L'\0';
-    filter += L"All files (*.*)";
-    filter += L'\0';
-    filter += L"*.*";
-    filter += L'\0';
+    // Nothing chosen yet: start where the installed applications' shortcuts are.
+    wchar_t startMenu[MAX_PATH] = {};
+    const bool fromStartMenu =
+        dialog.fileName.empty() && SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr,
+                                                              SHGFP_TYPE_CURRENT, startMenu));
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);
     std::copy(last.begin(),
@@ -105,8 +112,11 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = title.c_str();
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    request.Flags =
-        OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    request.lpstrInitialDir = fromStartMenu ? startMenu : nullptr;
+    // A chosen shortcut comes back as itself: the starter reads its target and arguments, which
+    // the dialog's own dereferencing would drop.
+    request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                    OFN_NOCHANGEDIR | OFN_NODEREFERENCELINKS;
     if (!getOpenFileName(&request)) {
         return false;
     }
@@ -119,7 +129,7 @@ bool WinToolkit::dialogMessage(MSG& message) {
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
     wchar_t name[32] = {};
     GetClassNameW(top, name, 32);
-    return lstrcmpW(name, L"OrvantoWindow") == 0 && IsDialogMessageW(top, &message);
+    return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
 }
 
 void WinToolkit::endProcess() {

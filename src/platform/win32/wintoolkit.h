@@ -11,13 +11,11 @@ class WinToolkit final : public platform::Toolkit {
 public:
     explicit WinToolkit(MainWindow& window) : window_(window) {}
 
-    std::uintptr_t mainWindowHandle() const override;
-    std::uintptr_t appIconHandle() const override;
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
     std::unique_ptr<platform::NativeWindow> createWindow(
-        const platform::WindowSpec& layout, platform::ControlHandler onControl) override;
+        const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endProcess() override;
 

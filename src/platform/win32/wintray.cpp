@@ -1,57 +1,48 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/wintray.h"
 
-#include <shellapi.h>
-
+#include <algorithm>
 #include <cstring>
 
 namespace orvanto::win32 {
 
-namespace {
-
-NOTIFYICONDATAA nativeRecord(const NotifyIconRecord& record) {
-    NOTIFYICONDATAA data{};
-    data.cbSize = record.cbSize;
-    data.hWnd = reinterpret_cast<HWND>(record.hWnd);
-    data.uID = record.uID;
-    data.uFlags = record.uFlags;
-    data.uCallbackMessage = record.uCallbackMessage;
-    data.hIcon = reinterpret_cast<HICON>(record.hIcon);
-    static_assert(sizeof data.szTip >= sizeof record.szTip);
-    std::memcpy(data.szTip, record.szTip.data(), sizeof record.szTip);
-    return data;
+NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip) {
+    NOTIFYICONDATAA record{};
+    record.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    record.hWnd = window;
+    record.uID = 1;
+    record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    record.uCallbackMessage = WM_MOUSEMOVE;
+    record.hIcon = icon;
+    std::fill(std::begin(record.szTip), std::end(record.szTip), ' ');
+    const std::size_t length = std::min(tip.size(), sizeof record.szTip - 1);
+    std::memcpy(record.szTip, tip.data(), length);
+    record.szTip[length] = '\0';
+    return record;
 }
-
-}  // namespace
 
 WinTray::WinTray(MainWindow& window) : window_(window) {
     window_.onTaskbarCreated = [this] {
-        if (added_) {
-            auto data = nativeRecord(*added_);
-            Shell_NotifyIconA(NIM_ADD, &data);
-        }
+        if (shown_) Shell_NotifyIconA(NIM_ADD, &*shown_);
     };
 }
 
-std::uint32_t WinTray::recordSize() const {
-    return NOTIFYICONDATAA_V1_SIZE;
+bool WinTray::show(const std::string& tip) {
+    shown_ = trayRecord(window_.hwnd(), window_.icon(), tip);
+    return Shell_NotifyIconA(NIM_ADD, &*shown_) != FALSE;
 }
 
-bool WinTray::add(const NotifyIconRecord& record) {
-    added_ = record;
-    auto data = nativeRecord(record);
-    return Shell_NotifyIconA(NIM_ADD, &data) != FALSE;
+bool WinTray::remove() {
+    if (!shown_) return false;
+    auto record = *shown_;
+    shown_.reset();
+    return Shell_NotifyIconA(NIM_DELETE, &record) != FALSE;
 }
 
-bool WinTray::remove(const NotifyIconRecord& record) {
-    added_.reset();
-    auto data = nativeRecord(record);
-    return Shell_NotifyIconA(NIM_DELETE, &data) != FALSE;
-}
-
-void WinTray::setPointerMoveHandler(PointerMoveHandler handler) {
+void WinTray::setMenuRequestHandler(MenuRequestHandler handler) {
     window_.onMouseMove = [handler = std::move(handler)](int x) {
-        if (handler) handler(static_cast<double>(x));
+        // The main window measures in pixels: the coordinate is the mouse code itself.
+        if (x == WM_RBUTTONUP && handler) handler();
     };
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <optional>
 
 #include "platform/trayservice.h"
@@ -8,20 +12,28 @@
 
 namespace orvanto::win32 {
 
-// The notification area through Shell_NotifyIconA and the record in its version-1 layout. When
-// Explorer restarts and broadcasts "TaskbarCreated", the icon is added again.
+// The version-1 NOTIFYICONDATAA record of the program's one icon (104 bytes on x64): id 1, the
+// main window, WM_MOUSEMOVE as the callback message, the icon, and the tip followed by one NUL
+// and blanks to the end of its field.
+NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip);
+
+// The notification area through Shell_NotifyIconA. The icon's mouse codes arrive as the callback
+// message's horizontal coordinate, in the main window's pixels; WM_RBUTTONUP asks for the menu.
+// When Explorer restarts and broadcasts "TaskbarCreated", the icon is added again.
 class WinTray final : public platform::TrayService {
 public:
     explicit WinTray(MainWindow& window);
 
-    std::uint32_t recordSize() const override;
-    bool add(const NotifyIconRecord& record) override;
-    bool remove(const NotifyIconRecord& record) override;
-    void setPointerMoveHandler(PointerMoveHandler handler) override;
+    bool show(const std::string& tip) override;
+    bool remove() override;
+    void setMenuRequestHandler(MenuRequestHandler handler) override;
+    // The shell never shows an icon's menu itself: the popup at the pointer is the only one.
+    void setMenu(const std::vector<platform::MenuItem>&) override {}
+    void setMenuChoiceHandler(MenuChoiceHandler) override {}
 
 private:
     MainWindow& window_;
-    std::optional<NotifyIconRecord> added_;
+    std::optional<NOTIFYICONDATAA> shown_;
 };
 
 }  // namespace orvanto::win32

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/win32/winwindow.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/utf.h"
 
 namespace orvanto::win32 {
@@ -11,41 +14,47 @@ namespace {
 
 using platform::ControlKind;
 
+using Kind = platform::WindowEvent::Kind;
+
 constexpr int kFirstId = 100;  // control i has the id kFirstId + i
 
-// The font the classic forms use where a control names none.
-const platform::Font kDefaultFont{"MS Sans Serif", 8.25, false};
+// 0xRRGGBB to a COLORREF, 0x00BBGGRR, and back.
+COLORREF colorRef(std::uint32_t rgb) {
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+std::uint32_t rgbOf(COLORREF colour) {
+    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+}
+
+// Looked up when first needed: what came with Windows 10 1607 is used where it is there.
+template <typename Function>
+Function user32(const char* name) {
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+int dpiOf(HWND window) {
+    static const auto getDpiForWindow = user32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
+    if (getDpiForWindow != nullptr) {
+        if (const UINT dpi = getDpiForWindow(window); dpi != 0) return static_cast<int>(dpi);
+    }
+    return GetDeviceCaps(ScopedWindowDc(nullptr).get(), LOGPIXELSX);
+}
 
 }  // namespace
 
-WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl,
+WinWindow::WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent,
                      HWND owner)
-    : onControl_(std::move(onControl)),
-      defaultButton_(layout.defaultButton),
-      cancelButton_(layout.cancelButton) {
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    auto px = [this](int twips) { return MulDiv(twips, dpi_, 1440); };
-
+    : layout_(layout), onEvent_(std::move(onEvent)) {
     // A fixed single border and a caption; no system menu means no close, minimise or maximise.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | (layout.controlBox ? WS_SYSMENU : 0);
     // An owned window stays off the taskbar.
-    create(L"OrvantoWindow", widen(layout.caption).c_str(), style, WS_EX_DLGMODALFRAME, nullptr,
+    create(kClassName, widen(layout.caption).c_str(), style,
+           WS_EX_DLGMODALFRAME | (layout.takesDroppedFiles ? WS_EX_ACCEPTFILES : 0), nullptr,
            layout.showInTaskbar ? nullptr : owner);
-    RECT frame{0, 0, px(layout.clientWidth), px(layout.clientHeight)};
-    AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
-    SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (layout.centred) {
-        RECT work{};
-        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-        const int width = frame.right - frame.left;
-        const int height = frame.bottom - frame.top;
-        SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - width) / 2,
-                     work.top + (work.bottom - work.top - height) / 2, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    dpi_ = dpiOf(hwnd());
+    if (layout.face) faceBrush_ = ScopedBrush(CreateSolidBrush(colorRef(*layout.face)));
 
     std::vector<std::size_t> order(layout.controls.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -53,16 +62,9 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
         return layout.controls[a].tabIndex < layout.controls[b].tabIndex;
     });
     controls_.resize(layout.controls.size(), nullptr);
-    colours_.resize(layout.controls.size(), 0);
-    brushes_.resize(layout.controls.size(), nullptr);
+    brushes_.resize(layout.controls.size());
     for (std::size_t i : order) {
         const auto& c = layout.controls[i];
-        int left = c.rect.left;
-        int top = c.rect.top;
-        if (c.parent >= 0) {  // frames hold no windows here: place by the frame's corner
-            left += layout.controls[static_cast<std::size_t>(c.parent)].rect.left;
-            top += layout.controls[static_cast<std::size_t>(c.parent)].rect.top;
-        }
         const wchar_t* windowClass = L"STATIC";
         DWORD controlStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         DWORD exStyle = 0;
@@ -97,27 +99,20 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
                 controlStyle |= SS_ETCHEDHORZ;
                 break;
         }
-        const int height = c.kind == ControlKind::Line ? c.lineWidth : px(c.rect.height);
-        HWND child = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle,
-                                     px(left), px(top), px(c.rect.width), height, hwnd(),
-                                     reinterpret_cast<HMENU>(kFirstId + i),
-                                     GetModuleHandleW(nullptr), nullptr);
-        HFONT childFont = font(c.font.face.empty() ? kDefaultFont : c.font);
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), FALSE);
-        if (c.autoSize) {
-            HDC dc = GetDC(child);
-            HGDIOBJ old = SelectObject(dc, childFont);
-            const std::wstring text = widen(c.text);
-            SIZE size{};
-            GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-            SelectObject(dc, old);
-            ReleaseDC(child, dc);
-            SetWindowPos(child, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+        if (!c.accessibleName.empty()) {
+            // Screen readers call a box or a list by the static text just before it among its
+            // siblings: an empty-sized one holds the name. It takes no part in Tab.
+            CreateWindowExW(0, L"STATIC", widen(c.accessibleName).c_str(),
+                            WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0, hwnd(), nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
         }
-        controls_[i] = child;
-        // 0xRRGGBB to a COLORREF, 0x00BBGGRR.
-        colours_[i] = RGB((c.colour >> 16) & 0xFF, (c.colour >> 8) & 0xFF, c.colour & 0xFF);
-        if (c.kind == ControlKind::Line) brushes_[i] = CreateSolidBrush(colours_[i]);
+        controls_[i] = CreateWindowExW(exStyle, windowClass, widen(c.text).c_str(), controlStyle, 0,
+                                       0, 0, 0, hwnd(), reinterpret_cast<HMENU>(kFirstId + i),
+                                       GetModuleHandleW(nullptr), nullptr);
+        if (c.kind == ControlKind::Line) {
+            brushes_[i] =
+                ScopedBrush(CreateSolidBrush(colorRef(c.colour.value_or(layout.faceText))));
+        }
     }
     // A frame is drawn beneath the controls inside it; it takes no part in Tab either way.
     for (std::size_t i = 0; i < controls_.size(); ++i) {
@@ -126,17 +121,76 @@ WinWindow::WinWindow(const platform::WindowSpec& layout, platform::ControlHandle
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
+    place();
+    if (layout.centred) {
+        RECT work{};
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        RECT frame{};
+        GetWindowRect(hwnd(), &frame);
+        const int width = frame.right - frame.left;
+        const int height = frame.bottom - frame.top;
+        SetWindowPos(hwnd(), nullptr, work.left + (work.right - work.left - width) / 2,
+                     work.top + (work.bottom - work.top - height) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void WinWindow::place() {
+    auto px = [this](int twips) { return platform::twipsToPixels(twips, dpi_); };
+    // The client area as laid out, whatever the frame around it measures at this DPI.
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    RECT frame{};
+    RECT client{};
+    GetWindowRect(hwnd(), &frame);
+    GetClientRect(hwnd(), &client);
+    SetWindowPos(hwnd(), nullptr, 0, 0,
+                 px(layout_.clientWidth) + (frame.right - frame.left) - client.right,
+                 px(layout_.clientHeight) + (frame.bottom - frame.top) - client.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // The fonts made for the last DPI go once no control draws with them.
+    const auto oldFonts = std::move(fonts_);
+    fonts_.clear();
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+        const auto& c = layout_.controls[i];
+        int left = c.rect.left;
+        int top = c.rect.top;
+        if (c.parent >= 0) {  // frames hold no windows here: place by the frame's corner
+            left += layout_.controls[static_cast<std::size_t>(c.parent)].rect.left;
+            top += layout_.controls[static_cast<std::size_t>(c.parent)].rect.top;
+        }
+        HWND child = controls_[i];
+        HFONT childFont = font(platform::fontOf(layout_, c));
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(childFont), TRUE);
+        int width = px(c.rect.width);
+        // A line is as thick as it says at 96 dpi, and thicker on denser screens.
+        int height =
+            c.kind == ControlKind::Line ? MulDiv(c.lineWidth, dpi_, 96) : px(c.rect.height);
+        if (c.autoSize) {
+            const ScopedWindowDc dc(child);
+            const ScopedSelection selected(dc.get(), childFont);
+            const std::wstring text = widen(c.text);
+            SIZE size{};
+            GetTextExtentPoint32W(dc.get(), text.c_str(), static_cast<int>(text.size()), &size);
+            width = size.cx;
+            height = size.cy;
+        }
+        SetWindowPos(child, nullptr, px(left), px(top), width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
 WinWindow::~WinWindow() {
     // Destroying sends messages of its own (focus, selection): none may reach the window's owner,
     // which is going away too.
-    onControl_ = nullptr;
+    onEvent_ = nullptr;
     if (hwnd() != nullptr) DestroyWindow(hwnd());
-    for (auto& [layout, handle] : fonts_) DeleteObject(handle);
-    for (HBRUSH brush : brushes_) {
-        if (brush != nullptr) DeleteObject(brush);
-    }
+    // The fonts and brushes go after the controls that drew with them.
+}
+
+void WinWindow::report(platform::WindowEvent::Kind kind, int control, std::string file) {
+    if (onEvent_) onEvent_({kind, control, std::move(file)});
 }
 
 int WinWindow::indexOf(HWND control) const {
@@ -148,14 +202,14 @@ HFONT WinWindow::font(const platform::Font& wanted) {
     for (auto& [layout, handle] : fonts_) {
         if (layout.face == wanted.face && layout.points == wanted.points &&
             layout.bold == wanted.bold) {
-            return handle;
+            return handle.get();
         }
     }
     HFONT made = CreateFontW(-MulDiv(static_cast<int>(wanted.points * 100 + 0.5), dpi_, 7200), 0, 0,
                              0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, widen(wanted.face).c_str());
-    fonts_.emplace_back(wanted, made);
+    fonts_.emplace_back(wanted, ScopedFont(made));
     return made;
 }
 
@@ -163,29 +217,42 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CTLCOLORSTATIC) {
         const int index = indexOf(reinterpret_cast<HWND>(lParam));
         if (index >= 0) {
+            const auto i = static_cast<std::size_t>(index);
+            const auto colours = platform::textColours(layout_, layout_.controls[i],
+                                                       rgbOf(GetSysColor(COLOR_WINDOWTEXT)),
+                                                       rgbOf(GetSysColor(COLOR_BTNFACE)));
             HDC dc = reinterpret_cast<HDC>(wParam);
-            SetTextColor(dc, colours_[static_cast<std::size_t>(index)]);
+            SetTextColor(dc, colorRef(colours.text));
+            SetBkColor(dc, colorRef(colours.background));
             SetBkMode(dc, TRANSPARENT);
-            HBRUSH fill = brushes_[static_cast<std::size_t>(index)];
+            HBRUSH fill = brushes_[i] ? brushes_[i].get() : faceBrush_.get();
             return reinterpret_cast<LRESULT>(fill != nullptr ? fill
                                                              : GetSysColorBrush(COLOR_BTNFACE));
         }
     }
+    if (faceBrush_ && (message == WM_CTLCOLORBTN || message == WM_CTLCOLORSTATIC)) {
+        return reinterpret_cast<LRESULT>(faceBrush_.get());  // around a button's corners
+    }
+    if (message == WM_ERASEBKGND && faceBrush_) {
+        RECT client{};
+        GetClientRect(hwnd(), &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, faceBrush_.get());
+        return 1;
+    }
+    if (message == WM_DPICHANGED) {
+        // Moved to a screen of another density: the layout again, in its pixels and fonts.
+        dpi_ = LOWORD(wParam);
+        if (const auto* suggested = reinterpret_cast<const RECT*>(lParam); suggested != nullptr) {
+            SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        place();
+        return 0;
+    }
     if (message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) &&
         lParam == 0) {
-        // Enter and Esc, as the dialog manager reports them: Enter presses the focused button,
-        // else the default one; Esc the cancel button.
-        int pressed = LOWORD(wParam) == IDCANCEL ? cancelButton_ : defaultButton_;
-        if (LOWORD(wParam) == IDOK) {
-            const int focused = indexOf(GetFocus());
-            wchar_t name[16] = {};
-            if (focused >= 0 && GetClassNameW(GetFocus(), name, 16) &&
-                lstrcmpiW(name, L"Button") == 0 &&
-                (GetWindowLongW(GetFocus(), GWL_STYLE) & BS_TYPEMASK) <= BS_DEFPUSHBUTTON) {
-                pressed = focused;
-            }
-        }
-        if (pressed >= 0 && IsWindowEnabled(control(pressed)) && onControl_) onControl_(pressed);
+        // Enter and Esc, as the dialog manager reports them.
+        report(LOWORD(wParam) == IDOK ? Kind::Enter : Kind::Escape, indexOf(GetFocus()));
         return 0;
     }
     if (message == WM_COMMAND) {
@@ -193,12 +260,21 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const UINT code = HIWORD(wParam);
         if (index >= 0 && index < static_cast<int>(controls_.size()) &&
             (code == BN_CLICKED || code == LBN_SELCHANGE)) {
-            if (onControl_) onControl_(index);
+            report(code == BN_CLICKED ? Kind::Clicked : Kind::RowChosen, index);
             return 0;
         }
     }
+    if (message == WM_DROPFILES) {
+        const auto drop = reinterpret_cast<HDROP>(wParam);
+        std::wstring file(static_cast<std::size_t>(DragQueryFileW(drop, 0, nullptr, 0)) + 1, L'\0');
+        file.resize(DragQueryFileW(drop, 0, file.data(), static_cast<UINT>(file.size())));
+        DragFinish(drop);
+        if (!file.empty()) report(Kind::FileDropped, -1, narrow(file));
+        return 0;
+    }
     if (message == WM_CLOSE) {
-        return 0;  // no control box: the window's own buttons dismiss it
+        report(Kind::CloseRequested, -1);
+        return 0;  // the windows decide; the window itself is never destroyed by a close
     }
     return Window::handle(message, wParam, lParam);
 }
@@ -206,6 +282,8 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void WinWindow::show() {
     ShowWindow(hwnd(), SW_SHOW);
     SetForegroundWindow(hwnd());
+    // The focused control shows its focus from the start, not only once a key moved it.
+    SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }
 
 void WinWindow::hide() {

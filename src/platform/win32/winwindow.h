@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/win32/scopedwin.h"
 #include "platform/win32/window.h"
 #include "platform/window.h"
 
@@ -13,8 +14,10 @@ namespace orvanto::win32 {
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
 public:
+    static constexpr const wchar_t* kClassName = L"OrvantoWindow";
+
     // A window off the taskbar is owned by `owner`, which must outlive it.
-    WinWindow(const platform::WindowSpec& layout, platform::ControlHandler onControl, HWND owner);
+    WinWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent, HWND owner);
     ~WinWindow() override;
 
     void show() override;
@@ -37,17 +40,19 @@ protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Sizes the window and places and sizes its controls, with their fonts, for dpi_.
+    void place();
     HFONT font(const platform::Font& font);
 
     int indexOf(HWND control) const;
+    void report(platform::WindowEvent::Kind kind, int control, std::string file = {});
 
-    platform::ControlHandler onControl_;
+    platform::WindowSpec layout_;
+    platform::WindowEventHandler onEvent_;
     std::vector<HWND> controls_;
-    std::vector<std::uint32_t> colours_;
-    std::vector<HBRUSH> brushes_;  // per control: its fill, for lines
-    int defaultButton_ = -1;
-    int cancelButton_ = -1;
-    std::vector<std::pair<platform::Font, HFONT>> fonts_;
+    std::vector<ScopedBrush> brushes_;  // per control: its fill, for lines
+    ScopedBrush faceBrush_;             // the window's own face, if it has one
+    std::vector<std::pair<platform::Font, ScopedFont>> fonts_;
     int dpi_ = 96;
 };
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tray/handlerguard.h"
+#include "ui/handlerguard.h"
 
 #include <exception>
 #include <string>

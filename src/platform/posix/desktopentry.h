@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanto::posix {
+
+// What a desktop entry file (an installed application's ".desktop" file) says of the program it
+// starts.
+struct DesktopEntry {
+    std::vector<std::string> command;  // the Exec line's arguments, field codes removed
+    std::string name;                  // Name, in the user's language where the file has it
+    std::string icon;                  // Icon: a theme's icon name, or an absolute path
+};
+
+// The arguments of an Exec value as the desktop entry format quotes them: blanks separate
+// arguments; in "..." a backslash escapes " ` $ and \. The field codes that a launcher fills
+// (%f %F %u %U %i %c %k, and the deprecated %d %D %n %N %v %m) are removed, an argument that
+// held only one with it; "%%" is "%". Nothing for an unclosed quote or an empty command.
+std::optional<std::vector<std::string>> execArguments(std::string_view exec);
+
+// Reads the "Desktop Entry" group of a desktop entry file's text. `locale` is the user's
+// messages locale (lang_COUNTRY.ENCODING@MODIFIER, as LC_MESSAGES is written), which picks the
+// localized Name. Nothing when the group has no usable Exec line.
+std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_view locale);
+
+// The user's messages locale from the environment: LC_ALL, LC_MESSAGES, then LANG.
+std::string messagesLocale();
+
+}  // namespace orvanto::posix

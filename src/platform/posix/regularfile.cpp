@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+#include "platform/posix/regularfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/posix/scopedfd.h"
+
+namespace orvanto::posix {
+
+FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit) {
+    FileContent result;
+    const ScopedFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        result.error = errno;
+        result.status =
+            errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Failed;
+        return result;
+    }
+    if (::fstat(fd.get(), &result.info) != 0) {
+        result.error = errno;
+        result.status = FileContent::Status::Failed;
+    } else if (!S_ISREG(result.info.st_mode)) {
+        result.status = FileContent::Status::NotAFile;
+    } else if (static_cast<std::uintmax_t>(result.info.st_size) > limit) {
+        result.status = FileContent::Status::TooLarge;
+    } else {
+        result.status = FileContent::Status::Read;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                result.error = errno;
+                result.status = FileContent::Status::Failed;
+                break;
+            }
+            if (got == 0) break;
+            if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
+                result.status = FileContent::Status::TooLarge;  // it grew, or its size lied
+                break;
+            }
+            result.bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    if (result.status != FileContent::Status::Read) result.bytes.clear();
+    return result;
+}
+
+}  // namespace orvanto::posix

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QMutex>
+#include <functional>
+#include <vector>
+
+#include "platform/toolkit.h"
+
+namespace orvanto::qt {
+
+// A flat menu exported over DBusMenu (com.canonical.dbusmenu), for tray hosts that draw an
+// item's menu themselves. Item i of the menu has the id i + 1; the root is 0. Hidden items are
+// exported with "visible" false, so ids stay put from one menu to the next.
+class DBusMenu final : public QDBusVirtualObject {
+public:
+    static constexpr const char* kPath = "/MenuBar";
+
+    // `onChosen` gets the index of an item clicked in the host's menu, from the event loop,
+    // after the host has had its answer.
+    DBusMenu(QDBusConnection connection, std::function<void(int item)> onChosen);
+    ~DBusMenu() override;
+
+    // Exports at kPath; false when the path is taken.
+    bool publish();
+
+    // Replaces the items and tells the hosts that the layout changed.
+    void setItems(const std::vector<platform::MenuItem>& items);
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
+    QString introspect(const QString& path) const override;
+
+private:
+    QVariantMap itemProperties(int id) const;
+    void choose(int id) const;
+    QVariant layout(int parent, int depth) const;
+
+    QDBusConnection connection_;
+    std::function<void(int item)> onChosen_;
+    mutable QMutex mutex_;  // items_ and revision_: hosts' calls may come on Qt's D-Bus thread
+    std::vector<platform::MenuItem> items_;
+    unsigned revision_ = 1;
+    bool published_ = false;
+};
+
+}  // namespace orvanto::qt

@@ -1,0 +1,75 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: MIT
+# Looks at a StatusNotifierItem on the session bus as a host does.
+#
+#   sni.py registered PID     exit 0 when the watcher lists PID's item
+#   sni.py layout PID         print the exported menu, one "label<TAB>visible" line per item
+#   sni.py click PID INDEX    send DBusMenu's "clicked" for item INDEX (0 is the first)
+#   sni.py call PID METHOD    call ContextMenu, Activate or SecondaryActivate on the item
+import sys
+
+from gi.repository import Gio, GLib
+
+WATCHER = "org.kde.StatusNotifierWatcher"
+
+
+def bus():
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def call(name, path, interface, method, args, reply=None):
+    return bus().call_sync(name, path, interface, method, args,
+                           GLib.VariantType(reply) if reply else None,
+                           Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def prop(name, path, interface, key):
+    return call(name, path, "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", (interface, key)), "(v)").unpack()[0]
+
+
+def item_of(pid):
+    """The item's bus name and path, as the watcher lists it."""
+    for entry in prop(WATCHER, "/StatusNotifierWatcher", WATCHER, "RegisteredStatusNotifierItems"):
+        name, _, path = entry.partition("/")
+        owner = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                     "GetConnectionUnixProcessID", GLib.Variant("(s)", (name,)), "(u)").unpack()[0]
+        if owner == pid:
+            return name, "/" + path if path else "/StatusNotifierItem"
+    return None
+
+
+def main():
+    command, pid = sys.argv[1], int(sys.argv[2])
+    try:
+        item = item_of(pid)
+    except GLib.Error as error:
+        print(error.message, file=sys.stderr)
+        return 1
+    if item is None:
+        print(f"no item of process {pid} is registered", file=sys.stderr)
+        return 1
+    name, path = item
+    if command == "registered":
+        return 0
+    menu = prop(name, path, "org.kde.StatusNotifierItem", "Menu")
+    if command == "layout":
+        _, (_, _, children) = call(name, menu, "com.canonical.dbusmenu", "GetLayout",
+                                   GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
+        for _, properties, _ in children:
+            print(f"{properties.get('label', '')}\t{str(properties.get('visible', True)).lower()}")
+        return 0
+    if command == "click":
+        item_id = int(sys.argv[3]) + 1
+        call(name, menu, "com.canonical.dbusmenu", "Event",
+             GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
+        return 0
+    if command == "call":
+        call(name, path, "org.kde.StatusNotifierItem", sys.argv[3], GLib.Variant("(ii)", (10, 10)))
+        return 0
+    print(f"unknown command {command}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

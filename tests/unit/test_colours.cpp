@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+// The windows' texts are readable whatever the theme: every label and frame caption against
+// what is painted behind it, under a light and a dark theme.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "about/frmabout.h"
+#include "settings/setting.h"
+
+namespace orvanto {
+namespace {
+
+// WCAG's contrast ratio of two 0xRRGGBB colours, 1 to 21.
+double contrast(std::uint32_t a, std::uint32_t b) {
+    auto luminance = [](std::uint32_t rgb) {
+        auto linear = [](std::uint32_t channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear((rgb >> 16) & 0xFF) + 0.7152 * linear((rgb >> 8) & 0xFF) +
+               0.0722 * linear(rgb & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
+    struct Theme {
+        const char* name;
+        std::uint32_t text, face;
+    };
+    for (const Theme theme : {Theme{"light", 0x000000, 0xF0F0F0}, Theme{"dark", 0xEEEEEE, 0x353535},
+                              Theme{"high contrast", 0xFFFFFF, 0x000000}}) {
+        for (const auto& layout : {Setting::layout(), FrmAbout::layout()}) {
+            for (const auto& control : layout.controls) {
+                if (control.kind != platform::ControlKind::Label &&
+                    control.kind != platform::ControlKind::Frame) {
+                    continue;
+                }
+                const auto drawn = platform::textColours(layout, control, theme.text, theme.face);
+                EXPECT_GE(contrast(drawn.text, drawn.background), 4.5)
+                    << theme.name << " " << layout.caption << " " << control.name;
+                if (!control.colour && !layout.face) {
+                    EXPECT_EQ(drawn.text, theme.text) << control.name << " follows the theme";
+                }
+            }
+        }
+    }
+}
+
+TEST(Colours, TheAboutWindowKeepsItsColoursOnItsOwnLightFace) {
+    const auto about = FrmAbout::layout();
+    ASSERT_TRUE(about.face.has_value());
+    auto colourOf = [&](int control) {
+        return about.controls.at(static_cast<std::size_t>(control)).colour.value_or(about.faceText);
+    };
+    EXPECT_EQ(colourOf(FrmAbout::lblTitle), 0xC00000u);
+    EXPECT_EQ(colourOf(FrmAbout::Label1), 0x0000FFu);
+    EXPECT_EQ(colourOf(FrmAbout::Label2), 0x0000FFu);
+    EXPECT_EQ(colourOf(FrmAbout::lblDescription), 0x000000u);
+    EXPECT_EQ(colourOf(FrmAbout::Line1_0), 0xFFFFFFu);
+    for (const auto& control : Setting::layout().controls) {
+        EXPECT_FALSE(control.colour.has_value()) << control.name << " takes the theme's colour";
+    }
+}
+
+}  // namespace
+}  // namespace orvanto

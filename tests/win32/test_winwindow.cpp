@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The Win32 window as the shell and the dialog manager reach it: what it reports to the windows.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32/mainwindow.h"
+#include "platform/win32/wintray.h"
+#include "platform/win32/winwindow.h"
+#include "settings/setting.h"
+
+namespace orvanto::win32 {
+namespace {
+
+using Kind = platform::WindowEvent::Kind;
+
+// What the shell hands a window that files were dropped on: a DROPFILES block and the files'
+// names, each ended by a NUL, the list by one more.
+HDROP dropOf(const std::vector<std::wstring>& files) {
+    std::wstring names;
+    for (const auto& file : files) names += file + L'\0';
+    names += L'\0';
+    const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(),
+                names.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+TEST(WinWindow, ReportsADroppedFileEnterEscAndTheRefusedClose) {
+    std::vector<platform::WindowEvent> reported;
+    WinWindow window(
+        Setting::layout(), [&](const platform::WindowEvent& event) { reported.push_back(event); },
+        nullptr);
+    ASSERT_TRUE(IsWindow(window.hwnd()));
+    EXPECT_TRUE(GetWindowLongW(window.hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
+        << std::hex << GetWindowLongW(window.hwnd(), GWL_EXSTYLE);
+
+    SendMessageW(window.hwnd(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(dropOf({L"C:\\Apps\\Tool Ä.lnk", L"C:\\other.exe"})), 0);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].kind, Kind::FileDropped);
+    EXPECT_EQ(reported[0].file, "C:\\Apps\\Tool \xC3\x84.lnk") << "the first, in UTF-8";
+
+    window.setFocus(Setting::Command2);
+    SendMessageW(window.hwnd(), WM_COMMAND, IDOK, 0);
+    SendMessageW(window.hwnd(), WM_COMMAND, IDCANCEL, 0);
+    SendMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(reported.size(), 4u);
+    EXPECT_EQ(reported[1].kind, Kind::Enter);
+    EXPECT_EQ(reported[1].control, Setting::Command2) << "with the focused control";
+    EXPECT_EQ(reported[2].kind, Kind::Escape);
+    EXPECT_EQ(reported[3].kind, Kind::CloseRequested);
+    EXPECT_TRUE(IsWindow(window.hwnd())) << "a close destroys nothing";
+}
+
+TEST(WinTray, TheIconsRecordIsTheVersionOneAnsiLayout) {
+    const auto window = reinterpret_cast<HWND>(0x1234);
+    const auto icon = reinterpret_cast<HICON>(0x42);
+    const NOTIFYICONDATAA record = trayRecord(window, icon, "Orvanto");
+    EXPECT_EQ(record.cbSize, sizeof(void*) == 8 ? 104u : 88u);
+    EXPECT_EQ(record.hWnd, window);
+    EXPECT_EQ(record.uID, 1u);
+    EXPECT_EQ(record.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(record.uCallbackMessage, static_cast<UINT>(WM_MOUSEMOVE));
+    EXPECT_EQ(record.hIcon, icon);
+    std::string tip(64, ' ');
+    std::memcpy(tip.data(), "Orvanto", 8);
+    EXPECT_EQ(std::string(record.szTip, 64), tip) << "\"Orvanto\", one NUL, then blanks";
+}
+
+TEST(WinWindow, TheTrayAsksForTheMenuOnlyOnTheRightButtonsRelease) {
+    MainWindow window(nullptr);
+    WinTray tray(window);
+    int requests = 0;
+    tray.setMenuRequestHandler([&] { ++requests; });
+    for (UINT code : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN,
+                      WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONUP}) {
+        SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(code, 0));
+    }
+    EXPECT_EQ(requests, 0);
+    SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_RBUTTONUP, 0));
+    EXPECT_EQ(requests, 1);
+}
+
+}  // namespace
+}  // namespace orvanto::win32
