@@ -262,6 +262,21 @@ TEST_F(FileStore, ReleaseForgetsOnlyWhatIsSavedAndReadsTheFileAnew) {
     FileSettingsStore back(file(), text);
     EXPECT_EQ(back.get("Orvanto", "settings", "Other", ""), "/usr/bin/other");
     EXPECT_EQ(back.get("Orvanto", "settings", "list", ""), "again");
+
+    // What was read before a release is still known: setting it again is no change, so what
+    // another instance wrote meanwhile stays.
+    store.release();
+    {
+        FileSettingsStore other(file(), text);
+        other.set("Orvanto", "settings", "other", "/usr/bin/theirs");
+        ASSERT_TRUE(other.commit());
+    }
+    store.set("Orvanto", "settings", "Other", "/usr/bin/other");  // as this store read it
+    store.set("Orvanto", "settings", "list", "mine");
+    ASSERT_TRUE(store.commit());
+    FileSettingsStore last(file(), text);
+    EXPECT_EQ(last.get("Orvanto", "settings", "other", ""), "/usr/bin/theirs");
+    EXPECT_EQ(last.get("Orvanto", "settings", "list", ""), "mine");
 }
 
 TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
