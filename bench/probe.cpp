@@ -406,6 +406,11 @@ int main(int argc, char* argv[]) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    // The program itself is gone before the next run starts, or that one would hand over to it.
+    for (int i = 0; measured != pid && i < 200 && kill(measured, 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (measured != pid) kill(measured, SIGKILL);
     XCloseDisplay(display);
     return 0;
 }
