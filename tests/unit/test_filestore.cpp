@@ -250,6 +250,7 @@ TEST_F(FileStore, ReleaseForgetsOnlyWhatIsSavedAndReadsTheFileAnew) {
     EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
     ASSERT_TRUE(store.commit());
     store.release();
+    EXPECT_EQ(store.readReport(), "") << "nothing was left out, and nothing is read for it";
     {
         FileSettingsStore other(file(), text);  // written meanwhile by another instance
         other.set("Orvanto", "settings", "Other", "/usr/bin/other");

@@ -237,7 +237,7 @@ void FileSettingsStore::load() const {
 }
 
 std::string FileSettingsStore::readReport() const {
-    load();
+    if (!released_) load();  // a store is only released after a first read that used it all
     return report_;
 }
 
@@ -273,6 +273,7 @@ void FileSettingsStore::release() {
     if (!changes_.empty() || !report_.empty() || !loaded_) return;
     document_.clear();
     loaded_ = false;
+    released_ = true;
     tidyAnswers();
     answered_.shrink_to_fit();
 #ifdef __GLIBC__

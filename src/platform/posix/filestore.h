@@ -54,6 +54,7 @@ private:
     std::vector<Answer> changedAnswers_;  // what changes_ answers once it is saved
     IniDocument changes_;                 // what set() changed since the last commit
     mutable bool loaded_ = false;
+    bool released_ = false;       // release() has freed a first read
     mutable std::string report_;  // what the first read could not use, for the user
 };
 
