@@ -6,6 +6,7 @@
 #include "platform/posix/icutext.h"
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
+#include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/qtsingleinstance.h"
 #include "platform/qt/qtstarter.h"
@@ -31,8 +32,9 @@ int main(int argc, char* argv[]) {
     orvanto::posix::RegFileRegistry registry(text);
     orvanto::posix::PosixFileTest files;
     orvanto::qt::QtStarter starter(processes);
-    orvanto::qt::QtToolkit toolkit;
-    orvanto::qt::QtTray tray;
+    orvanto::qt::ProgramIcons icons;
+    orvanto::qt::QtToolkit toolkit(&icons);
+    orvanto::qt::QtTray tray(&icons);
 
     orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
     form1.Form_Load();

@@ -14,6 +14,7 @@ namespace orvanto::platform {
 struct MenuItem {
     std::string caption;
     bool visible = true;
+    std::string program{};  // a command line whose program's icon the item shows, or empty
 };
 
 // Message box styles, by their values as MessageBoxW takes them.

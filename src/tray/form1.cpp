@@ -47,12 +47,14 @@ void Form1::getentries() {
     menuentries_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
+        slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
+            item1_[k].program = menuentries_.pathOf(name);  // its icon is its program's
         }
     });
     // The table is the one copy of the entries the program keeps.

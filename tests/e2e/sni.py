@@ -59,6 +59,18 @@ def main():
         for _, properties, _ in children:
             print(f"{properties.get('label', '')}\t{str(properties.get('visible', True)).lower()}")
         return 0
+    if command == "icons":
+        _, (_, _, children) = call(name, menu, "com.canonical.dbusmenu", "GetLayout",
+                                   GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))").unpack()
+        for _, properties, _ in children:
+            if properties.get("icon-name"):
+                print(f"name:{properties['icon-name']}")
+            elif properties.get("icon-data"):
+                data = bytes(properties["icon-data"])
+                print("png" if data.startswith(b"\x89PNG") else "data")
+            else:
+                print("-")
+        return 0
     if command == "click":
         item_id = int(sys.argv[3]) + 1
         call(name, menu, "com.canonical.dbusmenu", "Event",

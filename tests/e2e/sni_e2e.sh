@@ -12,31 +12,26 @@
 # usage: sni_e2e.sh ORDER ORVANTO RECORDARGS ARTEFACTS
 set -euo pipefail
 
-order=$1 orvanto=$2 recordargs=$3 out=$4
-rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
-chmod 700 "$out/runtime"
-export XDG_RUNTIME_DIR=$out/runtime
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-step() { echo "-- $*"; }
+order=$1 orvanto=$2 recordargs=$3
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/harness.sh"
+prepare_run "$4"
 sni() { /usr/bin/python3 "$here/sni.py" "$@"; }
 atspi() { /usr/bin/python3 "$here/atspi.py" "$@"; }
 
-source "$here/../../scripts/desktop.sh"
 cat > "$out/config/orvanto/settings.ini" <<INI
 [Orvanto/settings]
 list=First_entry,Second & more
 First_entry=$recordargs first
 Second & more=$recordargs second
 INI
+# The entries' program is an installed application with an icon of its own.
+mkdir -p "$out/data/applications"
+convert -size 16x16 xc:'#FF8000' "$out/data/tool.png"
+printf '[Desktop Entry]\nType=Application\nName=Tool\nExec=%s %%F\nIcon=%s\n' \
+    "$recordargs" "$out/data/tool.png" >"$out/data/applications/tool.desktop"
 record=$out/record
-export XDG_CONFIG_HOME=$out/config ORVANTO_RECORD=$record
+export XDG_CONFIG_HOME=$out/config XDG_DATA_HOME=$out/data ORVANTO_RECORD=$record
 start_desktop || fail "no virtual desktop"
 start_session_bus || fail "no session bus"
 cd "$out"
@@ -75,6 +70,10 @@ expected+=$'\nSettings\ttrue\nAbout...\ttrue\nExit\ttrue'
 [ "$(sni layout "$orvanto_pid")" = "$expected" ] ||
     fail "the exported layout: $(sni layout "$orvanto_pid" | head -5)"
 step "the exported layout is the popup's: two entries, 51 hidden slots, the three commands"
+until_true 5 sh -c "[ \"\$(/usr/bin/python3 '$here/sni.py' icons $orvanto_pid | head -n 2 | sort -u)\" = png ]" ||
+    fail "the exported entries carry no icon: $(sni icons "$orvanto_pid" | head -3)"
+[ "$(sni icons "$orvanto_pid" | tail -n 51 | sort -u)" = "-" ] || fail "a command or hidden slot has an icon"
+step "each exported entry carries its application's icon, the commands none"
 
 # Where the panel drew the icon: its blue, in the panel's strip at the top of the screen.
 icon_at() {

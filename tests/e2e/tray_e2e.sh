@@ -11,20 +11,9 @@
 # usage: tray_e2e.sh BUS ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
 
-bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4 out=$5
-rm -rf "$out" && mkdir -p "$out/config/orvanto" "$out/runtime"
-chmod 700 "$out/runtime"
-export XDG_RUNTIME_DIR=$out/runtime
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
-step() { echo "-- $*"; }
-
-source "$(dirname "$0")/../../scripts/desktop.sh"
+bus=$1 orvanto=$2 recordargs=$3 windowprogram=$4
+source "$(dirname "$0")/harness.sh"
+prepare_run "$5"
 start_desktop || fail "no virtual desktop"
 
 document=$out/notes.txt
@@ -43,8 +32,15 @@ mkdir -p "$out/xdg/Orvanto"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n"PATH"="%s"\n' \
     "$windowprogram" > "$out/xdg/Orvanto/machine.reg"
 
+# An installed application, with an icon of its own, for the settings window to add.
+mkdir -p "$out/data/applications"
+convert -size 16x16 xc:'#FF8000' "$out/data/aardvark.png"
+printf '[Desktop Entry]\nType=Application\nName=Aardvark tool\nExec=%s %%U\nIcon=%s\n' \
+    "$windowprogram" "$out/data/aardvark.png" >"$out/data/applications/aardvark.desktop"
+
 record=$out/record
-export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg ORVANTO_RECORD=$record
+export XDG_CONFIG_HOME=$out/config XDG_CONFIG_DIRS=$out/xdg XDG_DATA_HOME=$out/data \
+    ORVANTO_RECORD=$record
 case $bus in
     session) start_session_bus || fail "no session bus" ;;
     none) export DBUS_SESSION_BUS_ADDRESS=disabled: ;;
@@ -163,12 +159,10 @@ sleep 0.3
 import -window root "$out/settings-window.png"
 keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
 # The program comes from an installed application's desktop entry, which names it too.
-printf '[Desktop Entry]\nType=Application\nName=Aardvark tool\nExec=%s %%U\n' "$windowprogram" \
-    >"$out/aardvark.desktop"
 keys Tab Tab Tab Tab Return  # Add, the name box, the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
 sleep 0.5
-xdotool type --delay 10 "$out/aardvark.desktop"
+xdotool type --delay 10 "$out/data/applications/aardvark.desktop"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
 keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
@@ -187,9 +181,12 @@ rm -f "$record"
 open_menu
 sleep 0.2
 import -window root "$out/tray-menu-after-settings.png"
+orange=$(convert "$out/tray-menu-after-settings.png" -fuzz 8% -fill black +opaque '#FF8000' \
+    -fill white -opaque '#FF8000' -format '%[fx:mean*w*h]' info:)
+[ "${orange%.*}" -ge 100 ] || fail "the new entry's row shows no icon of its application ($orange)"
 xdotool key Down Return
 until_true 5 test -e "$record" || fail "the new first entry did not start"
-step "the menu shows the new order and starts the new entry"
+step "the menu shows the new order, the new entry with its application's icon, and starts it"
 sleep 1  # openbox grabs the pointer while it animates the iconify
 
 # A second copy hands over to the running one, which shows its settings window, and ends at once.

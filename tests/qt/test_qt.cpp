@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -32,11 +33,13 @@
 #include <set>
 
 #include "about/frmabout.h"
+#include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
 #include "settings/setting.h"
+#include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::qt {
@@ -96,6 +99,31 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
     const auto dismiss =
         whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
     EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
+}
+
+TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
+    test::TempFolder data;
+    std::filesystem::create_directories(data / "applications");
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString((data / "editor.png").string())));
+    test::writeFile(data / "applications" / "editor.desktop",
+                    "[Desktop Entry]\nName=Editor\nExec=editor %U\nIcon=" +
+                        (data / "editor.png").string() + "\n");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    ProgramIcons icons;
+    QtToolkit toolkit(&icons);
+    const std::vector<MenuItem> items = {{"Editor", true, "/usr/bin/editor --new"},
+                                         {"Unknown", true, "/opt/nothing-like-it/tool"},
+                                         {"Settings", true}};
+    std::vector<bool> drawn;
+    const auto look = whenShown<QMenu>([&](QMenu* menu) {
+        for (QAction* action : menu->actions()) drawn.push_back(!action->icon().isNull());
+        menu->close();
+    });
+    EXPECT_EQ(toolkit.popupMenu(items), -1);
+    EXPECT_EQ(drawn, (std::vector<bool>{true, false, false}))
+        << "the installed application's icon; none where nothing is found, nor for commands";
 }
 
 TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {

@@ -6,23 +6,10 @@
 # usage: e2e_win.sh WINE_RUN PREFIX DRIVER ORVANTO_EXE RECORDARGS_EXE ARTEFACTS
 set -euo pipefail
 
-wine_run=$1 prefix=$2 driver=$3 orvanto=$4 recordargs=$5 out=$6
-rm -rf "$out" && mkdir -p "$out"
-pids=()
-cleanup() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
-
-source "$(dirname "$0")/../../scripts/desktop.sh"
-start_desktop
-
-
-# Wine's desktop process binds to the display it started on: begin with a fresh one here.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+wine_run=$1 prefix=$2 driver=$3 orvanto=$4 recordargs=$5
+source "$(dirname "$0")/../e2e/harness.sh"
+prepare_run "$6"
+start_wine_desktop "$prefix"
 
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 "$wine_run" "$prefix" "$driver" "$(windows "$orvanto")" "$(windows "$recordargs")" \

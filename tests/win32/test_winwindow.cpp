@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/mainwindow.h"
+#include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
 #include "platform/win32/winwindow.h"
 #include "settings/setting.h"
@@ -91,6 +92,31 @@ TEST(WinWindow, TheTrayAsksForTheMenuOnlyOnTheRightButtonsRelease) {
     EXPECT_EQ(requests, 0);
     SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_RBUTTONUP, 0));
     EXPECT_EQ(requests, 1);
+}
+
+TEST(WinWindow, MenuItemsCarryTheirProgramsIconsAsBitmaps) {
+    MainWindow window(nullptr);
+    WinToolkit toolkit(window);
+    const std::string tool = ORVANTO_RECORDARGS_WIN;
+    const ScopedMenu menu = toolkit.makeMenu({{"Tool", true, "\"" + tool + "\" --x"},
+                                              {"Missing", true, "C:\\nowhere\\none.exe"},
+                                              {"Hidden", false, "\"" + tool + "\""},
+                                              {"Exit", true}});
+    ASSERT_EQ(GetMenuItemCount(menu.get()), 3);
+    auto bitmapOf = [&](UINT id) {
+        MENUITEMINFOW item{};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_BITMAP;
+        return GetMenuItemInfoW(menu.get(), id, FALSE, &item) ? item.hbmpItem : nullptr;
+    };
+    HBITMAP icon = bitmapOf(1);
+    ASSERT_NE(icon, nullptr) << "the program's own icon";
+    BITMAP drawn{};
+    ASSERT_NE(GetObjectW(icon, sizeof drawn, &drawn), 0);
+    EXPECT_EQ(drawn.bmBitsPixel, 32) << "with its alpha";
+    EXPECT_EQ(drawn.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_EQ(bitmapOf(2), nullptr) << "an entry that cannot be resolved shows none";
+    EXPECT_EQ(bitmapOf(4), nullptr) << "nor do the commands";
 }
 
 }  // namespace

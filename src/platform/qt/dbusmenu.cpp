@@ -16,7 +16,6 @@ namespace orvanto::qt {
 namespace {
 
 const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 QVariantMap menuProperties() {
     return {{QStringLiteral("Version"), QVariant::fromValue(3u)},
@@ -51,11 +50,13 @@ bool DBusMenu::publish() {
     return published_;
 }
 
-void DBusMenu::setItems(const std::vector<platform::MenuItem>& items) {
+void DBusMenu::setItems(const std::vector<platform::MenuItem>& items,
+                        const std::vector<Icon>& icons) {
     unsigned revision = 0;
     {
         QMutexLocker lock(&mutex_);
         items_ = items;
+        icons_ = icons;
         revision = ++revision_;
     }
     if (published_) {
@@ -68,11 +69,18 @@ void DBusMenu::setItems(const std::vector<platform::MenuItem>& items) {
 
 QVariantMap DBusMenu::itemProperties(int id) const {
     if (id == 0) return {{QStringLiteral("children-display"), QStringLiteral("submenu")}};
-    const auto& item = items_.at(static_cast<std::size_t>(id - 1));
-    return {{QStringLiteral("label"),
-             QString::fromStdString(platform::literalDBusMenuLabel(item.caption))},
-            {QStringLiteral("visible"), item.visible},
-            {QStringLiteral("enabled"), true}};
+    const auto index = static_cast<std::size_t>(id - 1);
+    const auto& item = items_.at(index);
+    QVariantMap properties{{QStringLiteral("label"),
+                            QString::fromStdString(platform::literalDBusMenuLabel(item.caption))},
+                           {QStringLiteral("visible"), item.visible},
+                           {QStringLiteral("enabled"), true}};
+    if (index < icons_.size() && !icons_[index].themeName.isEmpty()) {
+        properties.insert(QStringLiteral("icon-name"), icons_[index].themeName);
+    } else if (index < icons_.size() && !icons_[index].png.isEmpty()) {
+        properties.insert(QStringLiteral("icon-data"), icons_[index].png);
+    }
+    return properties;
 }
 
 QVariant DBusMenu::layout(int parent, int depth) const {
@@ -100,15 +108,7 @@ bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection&
         return true;
     };
 
-    if (message.interface() == kProperties) {
-        const auto properties = menuProperties();
-        if (member == QLatin1String("GetAll")) return reply({properties});
-        if (member == QLatin1String("Get") && args.size() == 2 &&
-            properties.contains(args[1].toString())) {
-            return reply({QVariant::fromValue(QDBusVariant(properties[args[1].toString()]))});
-        }
-        return refuse(QStringLiteral("No such property"));
-    }
+    if (answerProperties(message, connection, menuProperties())) return true;
     if (message.interface() != kInterface && !message.interface().isEmpty()) return false;
 
     if (member == QLatin1String("GetLayout") && args.size() == 3) {

@@ -26,8 +26,16 @@ public:
     // Exports at kPath; false when the path is taken.
     bool publish();
 
-    // Replaces the items and tells the hosts that the layout changed.
-    void setItems(const std::vector<platform::MenuItem>& items);
+    // The icon an item shows: the icon theme's name for it, or else its PNG bytes.
+    struct Icon {
+        QString themeName;
+        QByteArray png;
+    };
+
+    // Replaces the items and tells the hosts that the layout changed. `icons`, where it has one
+    // for an item, is the icon the item shows.
+    void setItems(const std::vector<platform::MenuItem>& items,
+                  const std::vector<Icon>& icons = {});
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
@@ -41,6 +49,7 @@ private:
     std::function<void(int item)> onChosen_;
     mutable QMutex mutex_;  // items_ and revision_: hosts' calls may come on Qt's D-Bus thread
     std::vector<platform::MenuItem> items_;
+    std::vector<Icon> icons_;
     unsigned revision_ = 1;
     bool published_ = false;
 };

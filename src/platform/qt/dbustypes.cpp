@@ -88,4 +88,22 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip) {
     return argument;
 }
 
+bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection,
+                      const QVariantMap& properties) {
+    if (message.interface() != kPropertiesInterface) return false;
+    const auto args = message.arguments();
+    if (message.member() == QLatin1String("GetAll")) {
+        connection.send(message.createReply(QVariantList{properties}));
+    } else if (message.member() == QLatin1String("Get") && args.size() == 2 &&
+               properties.contains(args[1].toString())) {
+        connection.send(message.createReply(
+            QVariantList{QVariant::fromValue(QDBusVariant(properties[args[1].toString()]))}));
+    } else {
+        connection.send(
+            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+                                     QStringLiteral("No such property")));
+    }
+    return true;
+}
+
 }  // namespace orvanto::qt

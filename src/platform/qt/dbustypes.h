@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -51,6 +53,13 @@ QDBusArgument& operator<<(QDBusArgument& argument, const IconPixmap& pixmap);
 const QDBusArgument& operator>>(const QDBusArgument& argument, IconPixmap& pixmap);
 QDBusArgument& operator<<(QDBusArgument& argument, const ToolTip& tip);
 const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip);
+
+// The D-Bus properties interface of an object whose properties are `properties`.
+inline const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// Answers a call of that interface (Get and GetAll) from `properties`; false for any other call.
+bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection,
+                      const QVariantMap& properties);
 
 }  // namespace orvanto::qt
 

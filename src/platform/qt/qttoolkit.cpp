@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "platform/qt/programicons.h"
 #include "platform/qt/qtwindow.h"
 
 namespace orvanto::qt {
@@ -65,7 +66,7 @@ QString applicationsFolder() {
 
 }  // namespace
 
-QtToolkit::QtToolkit() = default;
+QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
 QtToolkit::~QtToolkit() = default;
 
 int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
@@ -91,6 +92,9 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         action->setData(shown[k]);
         const QString text = literalMenuText(items[static_cast<std::size_t>(shown[k])].caption);
         if (action->text() != text) action->setText(text);
+        const auto& item = items[static_cast<std::size_t>(shown[k])];
+        const bool drawn = icons_ != nullptr && !item.program.empty();
+        action->setIcon(drawn ? icons_->icon(item.program) : QIcon());
     }
     QAction* chosen = menu_->exec(QCursor::pos());
     return chosen != nullptr ? chosen->data().toInt() : -1;

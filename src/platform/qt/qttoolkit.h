@@ -9,6 +9,10 @@
 class QMenu;
 
 namespace orvanto::qt {
+class ProgramIcons;
+}
+
+namespace orvanto::qt {
 
 // A menu caption shown exactly as typed: "&" is no mnemonic, and a tab opens no shortcut column.
 QString literalMenuText(const std::string& caption);
@@ -16,7 +20,8 @@ QString literalMenuText(const std::string& caption);
 // The window toolkit on Qt Widgets. The menu is made the first time it opens.
 class QtToolkit final : public platform::Toolkit {
 public:
-    QtToolkit();
+    // `icons`, where given, draws each menu item's program icon; it must outlive the toolkit.
+    explicit QtToolkit(ProgramIcons* icons = nullptr);
     ~QtToolkit() override;
 
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
@@ -29,6 +34,7 @@ public:
 
 private:
     std::unique_ptr<QMenu> menu_;
+    ProgramIcons* icons_;
 };
 
 }  // namespace orvanto::qt

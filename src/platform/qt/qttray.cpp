@@ -7,12 +7,13 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/statusnotifieritem.h"
 
 namespace orvanto::qt {
 
-QtTray::QtTray() = default;
+QtTray::QtTray(ProgramIcons* icons) : icons_(icons) {}
 QtTray::~QtTray() = default;
 
 bool QtTray::show(const std::string& tip) {
@@ -25,7 +26,7 @@ bool QtTray::show(const std::string& tip) {
             StatusNotifierItem::Handlers{[this] { requestMenu(); },
                                          [this](int item) { choose(item); },
                                          [this](bool present) { useHost(present); }});
-        item_->menu().setItems(menu_);
+        item_->menu().setItems(menu_, menuIcons_);
         if (!item_->show()) item_.reset();
     }
     useHost(item_ && item_->hostPresent());
@@ -88,7 +89,22 @@ void QtTray::setMenuRequestHandler(MenuRequestHandler handler) {
 
 void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
     menu_ = items;
+    menuIcons_.clear();
     if (item_) item_->menu().setItems(menu_);
+    // The icons follow from the event loop, so that neither the start nor a save waits on them.
+    if (icons_ != nullptr) QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
+}
+
+void QtTray::nameMenuIcons() {
+    std::vector<DBusMenu::Icon> icons;
+    icons.reserve(menu_.size());
+    for (const auto& item : menu_) {
+        ProgramIcons::Exported icon;
+        if (item.visible && !item.program.empty()) icon = icons_->exported(item.program);
+        icons.push_back({icon.themeName, icon.png});
+    }
+    menuIcons_ = std::move(icons);
+    if (item_) item_->menu().setItems(menu_, menuIcons_);
 }
 
 void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {

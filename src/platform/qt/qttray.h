@@ -5,10 +5,12 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
+#include "platform/qt/dbusmenu.h"
 #include "platform/trayservice.h"
 
 namespace orvanto::qt {
 
+class ProgramIcons;
 class StatusNotifierItem;
 
 // The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
@@ -19,7 +21,9 @@ class StatusNotifierItem;
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
 public:
-    QtTray();
+    // `icons`, where given, names each exported menu item's program icon; it must outlive the
+    // tray.
+    explicit QtTray(ProgramIcons* icons = nullptr);
     ~QtTray() override;
 
     bool show(const std::string& tip) override;
@@ -43,12 +47,15 @@ private:
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void requestMenu();
+    void nameMenuIcons();
     void choose(int item);
 
     std::unique_ptr<QSystemTrayIcon> icon_;
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
     std::vector<platform::MenuItem> menu_;
+    std::vector<DBusMenu::Icon> menuIcons_;  // each item's icon, as the host is given it
+    ProgramIcons* icons_;
     MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;
     bool added_ = false;

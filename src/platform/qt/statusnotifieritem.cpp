@@ -20,7 +20,6 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
-const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // Hosts pick the rendering nearest their panel's size; the largest ones only HiDPI panels need.
 constexpr int kLargestPixmap = 128;
@@ -57,7 +56,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 bool StatusNotifierItem::hostPresent() const {
-    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties,
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                               QStringLiteral("Get"));
     ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     const QDBusMessage answer = connection_.call(ask, QDBus::Block, 2000);
@@ -122,7 +121,7 @@ void StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::askForHost() {
-    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties,
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                               QStringLiteral("Get"));
     ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
     auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask), this);
@@ -182,18 +181,7 @@ bool StatusNotifierItem::handleMessage(const QDBusMessage& message,
         connection.send(message.createReply(values));
         return true;
     };
-    if (message.interface() == kProperties) {
-        const auto all = properties();
-        if (member == QLatin1String("GetAll")) return reply({all});
-        if (member == QLatin1String("Get") && args.size() == 2 &&
-            all.contains(args[1].toString())) {
-            return reply({QVariant::fromValue(QDBusVariant(all[args[1].toString()]))});
-        }
-        connection.send(
-            message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
-                                     QStringLiteral("No such property")));
-        return true;
-    }
+    if (answerProperties(message, connection, properties())) return true;
     // The host's clicks: only its request for the menu opens anything, and a host that draws
     // the menu itself never sends it. Activate and SecondaryActivate open nothing.
     if (member == QLatin1String("ContextMenu")) {

@@ -37,14 +37,29 @@ decltype(&GetOpenFileNameW) openFileDialog() {
 
 }  // namespace
 
-int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
-    const ScopedMenu menu(CreatePopupMenu());
+ScopedMenu WinToolkit::makeMenu(const std::vector<platform::MenuItem>& items) {
+    ScopedMenu menu(CreatePopupMenu());
+    std::vector<std::string> programs;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (items[i].visible) {
-            const std::wstring text = widen(platform::literalMenuCaption(items[i].caption));
-            AppendMenuW(menu.get(), MF_STRING, i + 1, text.c_str());
+        if (!items[i].visible) continue;
+        const std::wstring text = widen(platform::literalMenuCaption(items[i].caption));
+        AppendMenuW(menu.get(), MF_STRING, i + 1, text.c_str());
+        if (items[i].program.empty()) continue;
+        programs.push_back(items[i].program);
+        if (HBITMAP bitmap = icons_.bitmapFor(items[i].program)) {
+            MENUITEMINFOW icon{};
+            icon.cbSize = sizeof icon;
+            icon.fMask = MIIM_BITMAP;
+            icon.hbmpItem = bitmap;
+            SetMenuItemInfoW(menu.get(), static_cast<UINT>(i + 1), FALSE, &icon);
         }
     }
+    icons_.keepOnly(programs);
+    return menu;
+}
+
+int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
+    const ScopedMenu menu = makeMenu(items);
     POINT pointer{};
     GetCursorPos(&pointer);
     // WORKAROUND: a popup menu of a window that is not in the foreground does not close when the

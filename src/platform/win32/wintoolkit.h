@@ -3,6 +3,8 @@
 
 #include "platform/toolkit.h"
 #include "platform/win32/mainwindow.h"
+#include "platform/win32/programicons.h"
+#include "platform/win32/scopedwin.h"
 
 namespace orvanto::win32 {
 
@@ -12,6 +14,9 @@ public:
     explicit WinToolkit(MainWindow& window) : window_(window) {}
 
     int popupMenu(const std::vector<platform::MenuItem>& items) override;
+    // The popup menu of `items`: each visible one with the id of its index + 1, and the icon of
+    // its program where it has one. The menu's bitmaps live until the next menu is made.
+    ScopedMenu makeMenu(const std::vector<platform::MenuItem>& items);
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
     std::unique_ptr<platform::NativeWindow> createWindow(
@@ -25,6 +30,7 @@ public:
 
 private:
     MainWindow& window_;
+    ProgramIcons icons_;
 };
 
 }  // namespace orvanto::win32

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QString>
+#include <future>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace orvanto::posix {
+class ApplicationIcons;
+}
+
+namespace orvanto::qt {
+
+// The icons of the programs that command lines start, for the menu: an installed application's
+// icon, else the icon theme's icon named after the program. The installed applications are read
+// in the background from the start, so that the first menu does not wait on them; icons are
+// kept by command line.
+class ProgramIcons {
+public:
+    ProgramIcons();
+    ~ProgramIcons();
+    ProgramIcons(const ProgramIcons&) = delete;
+    ProgramIcons& operator=(const ProgramIcons&) = delete;
+
+    // The icon, or a null icon where none is found.
+    QIcon icon(const std::string& commandLine);
+    // What a tray host that draws the menu itself can show of it: the icon theme's name, or
+    // else the icon as PNG bytes; both empty where there is none.
+    struct Exported {
+        QString themeName;
+        QByteArray png;
+    };
+    Exported exported(const std::string& commandLine);
+
+private:
+    const posix::ApplicationIcons& applications();
+
+    std::future<std::unique_ptr<posix::ApplicationIcons>> reading_;
+    std::unique_ptr<posix::ApplicationIcons> applications_;
+    std::unordered_map<std::string, QIcon> icons_;
+};
+
+}  // namespace orvanto::qt
