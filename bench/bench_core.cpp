@@ -49,7 +49,7 @@ void StoreWrite(benchmark::State& state) {
     // The same names with other paths: a save writes only what changed, so the saves alternate
     // between the two and each one changes every entry.
     EntryTable other(text);
-    for (const auto& name : rows) other.add(table.pathOf(name) + " --other", name);
+    for (const auto& name : rows) other.add(std::string(table.pathOf(name)) + " --other", name);
     posix::FileSettingsStore store(folder / "settings.ini", text);
     bool first = true;
     for (auto _ : state) {

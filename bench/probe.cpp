@@ -1,28 +1,41 @@
 // SPDX-License-Identifier: MIT
 // Whole-program figures for one run of a tray program on the current X display, with a tray
-// host already running: the time from exec until its icon is mapped inside the tray host
-// (polled every millisecond), its RSS and PSS two seconds later, and with --menu also the time
-// from the right button's release over the icon to a mapped popup menu, and from the Return
-// that chooses the first entry to that program's first instruction (which the program writes,
-// in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD names).
+// host already running: the time from exec until its icon's window is mapped inside the tray
+// host and until the icon's pixels are painted there (looked for at each report of drawing on the
+// screen, through the DAMAGE extension), its RSS and USS (its own pages; see uss()) two seconds
+// later, and with --menu also the time from the right button's release over the icon to a mapped
+// popup menu, from the Return that chooses the first entry to that program's first instruction
+// (which the program writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file
+// ORVANTO_RECORD names, when it does), the context switches of all the program's threads in the
+// eight seconds after that Return, its RSS and USS then, and the time to the second opening of the
+// menu. With --process NAME the memory is read from the newest process of that name started after
+// the probe (under Wine, the program rather than the script that starts it).
 //
-// usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]
-// prints: NAME dock_ms=.. rss_kb=.. pss_kb=.. [menu_ms=.. start_ms=..]
+// usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]
+// prints: NAME dock_ms=.. paint_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. start_ms=.. switches=..
+// menu_rss_kb=..
+//         menu_uss_kb=.. menu2_ms=..]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
+#include <dirent.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -106,12 +119,137 @@ std::set<Window> popups(Display* display) {
     return shown;
 }
 
+// The pixel value most of the tray host's largest window shows: its background.
+unsigned long commonPixel(Display* display, const std::vector<Window>& host) {
+    Window largest = 0;
+    int area = 0;
+    for (Window window : host) {
+        XWindowAttributes attributes{};
+        if (viewable(display, window) && XGetWindowAttributes(display, window, &attributes) != 0 &&
+            attributes.width * attributes.height > area) {
+            largest = window;
+            area = attributes.width * attributes.height;
+        }
+    }
+    XWindowAttributes attributes{};
+    if (largest == 0 || XGetWindowAttributes(display, largest, &attributes) == 0) return 0;
+    XImage* image = XGetImage(display, largest, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    std::map<unsigned long, int> counts;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) ++counts[XGetPixel(image, x, y)];
+    }
+    XDestroyImage(image);
+    return std::max_element(counts.begin(), counts.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// True once at least a sixteenth of `window`'s pixels differ from the host's background.
+bool painted(Display* display, Window window, unsigned long background) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width <= 0) {
+        return false;
+    }
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    int differing = 0;
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x)
+            differing += XGetPixel(image, x, y) != background;
+    }
+    XDestroyImage(image);
+    return differing * 16 >= attributes.width * attributes.height;
+}
+
+// Waits up to `timeoutMs` for drawing anywhere on the screen; takes every report that waits.
+bool awaitDamage(Display* display, int damageEvent, int timeoutMs) {
+    if (XPending(display) == 0) {
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (poll(&connection, 1, timeoutMs) <= 0) return false;
+    }
+    bool damaged = false;
+    while (XPending(display) != 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        damaged = damaged || event.type == damageEvent + XDamageNotify;
+    }
+    return damaged;
+}
+
 long smaps(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
     }
     return -1;
+}
+
+// Pages only this process holds: every private dirty page, and the private clean pages that no
+// file backs. A shared library's clean pages count as private only while no other process maps
+// that library, so they would measure what else the machine runs, not the program.
+long uss(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    long total = 0;
+    bool anonymous = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty()) continue;
+        if (std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            // "start-end perms offset dev inode [path]": no file when the inode is 0
+            std::istringstream fields(line);
+            std::string range, perms, offset, device;
+            long inode = -1;
+            fields >> range >> perms >> offset >> device >> inode;
+            anonymous = inode == 0;
+        } else if (line.rfind("Private_Dirty:", 0) == 0) {
+            total += std::atol(line.c_str() + 14);
+        } else if (anonymous && line.rfind("Private_Clean:", 0) == 0) {
+            total += std::atol(line.c_str() + 14);
+        }
+    }
+    return total;
+}
+
+// Names of the entries of a /proc folder.
+std::vector<std::string> entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+// Voluntary and involuntary context switches of every thread of `pid`.
+long switches(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    long total = 0;
+    for (const auto& task : entries(tasks)) {
+        std::ifstream in(tasks + "/" + task + "/status");
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("ctxt_switches:") != std::string::npos) {
+                total += std::atol(line.c_str() + line.find(':') + 1);
+            }
+        }
+    }
+    return total;
+}
+
+// The newest process whose command name is `name`, or `fallback`.
+pid_t processNamed(const std::string& name, pid_t fallback) {
+    pid_t found = fallback;
+    for (const auto& entry : entries("/proc")) {
+        const pid_t pid = std::atoi(entry.c_str());
+        if (pid <= 0) continue;
+        std::ifstream in("/proc/" + entry + "/comm");
+        std::string comm;
+        if (std::getline(in, comm) && comm == name && pid > found) found = pid;
+    }
+    return found;
 }
 
 void key(Display* display, KeySym symbol) {
@@ -127,8 +265,14 @@ int main(int argc, char* argv[]) {
     int at = 1;
     const bool menu = at < argc && std::strcmp(argv[at], "--menu") == 0;
     if (menu) ++at;
+    std::string process;
+    if (at + 1 < argc && std::strcmp(argv[at], "--process") == 0) {
+        process = argv[at + 1];
+        at += 2;
+    }
     if (argc - at < 3 || std::strcmp(argv[at + 1], "--") != 0) {
-        std::fputs("usage: probe [--menu] NAME -- COMMAND [ARGUMENTS...]\n", stderr);
+        std::fputs("usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]\n",
+                   stderr);
         return 2;
     }
     const std::string name = argv[at];
@@ -144,6 +288,16 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const auto before = inHost(display, host);
+    int damageEvent = 0;
+    int damageError = 0;
+    if (XDamageQueryExtension(display, &damageEvent, &damageError) == 0) {
+        std::fputs("probe: the X server has no DAMAGE extension\n", stderr);
+        return 2;
+    }
+    const unsigned long background = commonPixel(display, host);
+    const Damage damage =
+        XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+    XSync(display, False);
 
     pid_t pid = 0;
     const auto start = Clock::now();
@@ -151,53 +305,62 @@ int main(int argc, char* argv[]) {
         std::perror("probe: cannot start");
         return 2;
     }
+    // Every drawing on the screen is reported; at each report the probe looks for the new window
+    // in the tray host (docked) and then for the icon's pixels in it (painted).
     Window icon = 0;
     double dock = -1;
-    while (msSince(start) < 30000 && icon == 0) {
-        for (Window window : inHost(display, host)) {
-            if (before.count(window) == 0 && viewable(display, window)) {
-                icon = window;
-                dock = msSince(start);
-                break;
+    double paint = -1;
+    while (msSince(start) < 30000 && paint < 0) {
+        if (!awaitDamage(display, damageEvent, 100)) continue;
+        if (icon == 0) {
+            for (Window window : inHost(display, host)) {
+                if (before.count(window) == 0 && viewable(display, window)) {
+                    icon = window;
+                    dock = msSince(start);
+                    break;
+                }
             }
         }
-        if (icon == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (icon != 0 && painted(display, icon, background)) paint = msSince(start);
     }
+    XDamageDestroy(display, damage);
     if (icon == 0) {
         std::fprintf(stderr, "probe: %s never docked\n", name.c_str());
         kill(pid, SIGKILL);
         return 1;
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("%s dock_ms=%.1f rss_kb=%ld pss_kb=%ld", name.c_str(), dock, smaps(pid, "Rss:"),
-                smaps(pid, "Pss:"));
+    const pid_t measured = process.empty() ? pid : processNamed(process, pid);
+    std::printf("%s dock_ms=%.1f paint_ms=%.1f rss_kb=%ld uss_kb=%ld", name.c_str(), dock, paint,
+                smaps(measured, "Rss:"), uss(measured));
 
     if (menu) {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, icon, &attributes);
-        Window child = 0;
-        int x = 0;
-        int y = 0;
-        XTranslateCoordinates(display, icon, DefaultRootWindow(display), attributes.width / 2,
-                              attributes.height / 2, &x, &y, &child);
-        XTestFakeMotionEvent(display, -1, x, y, 0);
-        XTestFakeButtonEvent(display, 3, True, 0);
-        XFlush(display);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto shown = popups(display);
-        const auto released = Clock::now();
-        XTestFakeButtonEvent(display, 3, False, 0);
-        XFlush(display);
-        double menuMs = -1;
-        while (msSince(released) < 5000) {
-            bool open = false;
-            for (Window window : popups(display)) open = open || shown.count(window) == 0;
-            if (open) {
-                menuMs = msSince(released);
-                break;
+        // The time from the right button's release over the icon to a new mapped popup.
+        auto openMenu = [&] {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, icon, &attributes);
+            Window child = 0;
+            int x = 0;
+            int y = 0;
+            XTranslateCoordinates(display, icon, DefaultRootWindow(display), attributes.width / 2,
+                                  attributes.height / 2, &x, &y, &child);
+            XTestFakeMotionEvent(display, -1, x, y, 0);
+            XTestFakeButtonEvent(display, 3, True, 0);
+            XFlush(display);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const auto shown = popups(display);
+            const auto released = Clock::now();
+            XTestFakeButtonEvent(display, 3, False, 0);
+            XFlush(display);
+            while (msSince(released) < 5000) {
+                bool open = false;
+                for (Window window : popups(display)) open = open || shown.count(window) == 0;
+                if (open) return msSince(released);
+                std::this_thread::sleep_for(std::chrono::microseconds(250));
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(250));
-        }
+            return -1.0;
+        };
+        const double menuMs = openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         key(display, XK_Down);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -205,6 +368,8 @@ int main(int argc, char* argv[]) {
         if (record != nullptr) std::remove(record);
         timespec chosen{};
         clock_gettime(CLOCK_REALTIME, &chosen);
+        const long switchesBefore = switches(pid);
+        const auto returned = Clock::now();
         key(display, XK_Return);
         double startMs = -1;
         for (int i = 0; i < 5000 && record != nullptr; ++i) {
@@ -220,16 +385,32 @@ int main(int argc, char* argv[]) {
             if (startMs >= 0) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::printf(" menu_ms=%.2f start_ms=%.2f", menuMs, startMs);
+        std::this_thread::sleep_until(returned + std::chrono::seconds(8));
+        const long switched = switches(pid) - switchesBefore;
+        const long menuRss = smaps(measured, "Rss:");
+        const long menuUss = uss(measured);
+        const double secondMs = openMenu();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        key(display, XK_Escape);
+        std::printf(
+            " menu_ms=%.2f start_ms=%.2f switches=%ld menu_rss_kb=%ld menu_uss_kb=%ld"
+            " menu2_ms=%.2f",
+            menuMs, startMs, switched, menuRss, menuUss, secondMs);
     }
     std::printf("\n");
     std::fflush(stdout);
+    if (measured != pid) kill(measured, SIGTERM);  // under Wine, the program itself
     kill(pid, SIGTERM);
     for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
+    // The program itself is gone before the next run starts, or that one would hand over to it.
+    for (int i = 0; measured != pid && i < 200 && kill(measured, 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (measured != pid) kill(measured, SIGKILL);
     XCloseDisplay(display);
     return 0;
 }

@@ -30,6 +30,10 @@ public:
     // What the store's first read could not use, as sentences for the user; empty when it read
     // everything.
     virtual std::string readReport() const { return {}; }
+
+    // Frees what the store keeps in memory of what it read, when every set() has been committed;
+    // later calls read the store anew. Never fails.
+    virtual void release() {}
 };
 
 }  // namespace orvanto::platform

@@ -123,6 +123,8 @@ public:
     virtual void listInsert(int control, int row, std::string_view text) = 0;
     virtual void listRemove(int control, int row) = 0;  // no row is selected afterwards
     virtual void listClear(int control) = 0;
+    // Replaces every row with `rows`, in their order, at once; no row is selected afterwards.
+    virtual void listSetRows(int control, const std::vector<std::string>& rows) = 0;
     virtual int listIndex(int control) const = 0;  // the selected row, or -1
     virtual void repaint(int control) = 0;
 };

@@ -110,12 +110,11 @@ void Setting::addRow(const std::string& name) {
 }
 
 void Setting::Form_Load() {
-    window_->listClear(List1);
-    rows_.clear();
-    // Every entry of the last rebuild, also those past the menu's last slot.
-    for (const auto& name : entries_.rebuiltNames) {
-        addRow(name);
-    }
+    // Every entry, also those past the menu's last slot: when the window loads, the table holds
+    // what the last rebuild read. Sorted once, and handed to the list box in one batch.
+    const auto names = entries_.table.names();
+    rows_.assign(std::vector<std::string>(names.begin(), names.end()));
+    window_->listSetRows(List1, rows_.rows());
     window_->setEnabled(Command3, false);
     window_->setEnabled(Command4, false);
     window_->setEnabled(Text1, true);
@@ -131,7 +130,7 @@ void Setting::List1_Click() {
     window_->setText(Text2, name);
     // By the row's own text: a name keeps its blanks.
     const auto& table = entries_.table;
-    window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string());
+    window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string_view());
     window_->setEnabled(Command4, true);
     window_->setEnabled(Command3, true);
 }

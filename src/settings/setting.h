@@ -18,11 +18,10 @@
 
 namespace orvanto {
 
-// What the settings window edits: the main window's entry table, the names its last rebuild
-// accepted in stored order, and the rebuild of its menu from the store.
+// What the settings window edits: the main window's entry table, in stored order as its last
+// rebuild read it, and the rebuild of its menu from the store.
 struct EditedEntries {
     EntryTable& table;
-    const std::vector<std::string>& rebuiltNames;
     std::function<void()> rebuild;
 };
 

@@ -10,6 +10,12 @@ bool SortedRows::before(std::string_view a, std::string_view b) const {
     return order != 0 ? order < 0 : a < b;
 }
 
+void SortedRows::assign(std::vector<std::string> rows) {
+    std::sort(rows.begin(), rows.end(),
+              [this](const std::string& a, const std::string& b) { return before(a, b); });
+    rows_ = std::move(rows);
+}
+
 int SortedRows::insert(std::string row) {
     const auto at = std::upper_bound(
         rows_.begin(), rows_.end(), row,

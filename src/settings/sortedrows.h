@@ -19,6 +19,8 @@ public:
     int insert(std::string row);
     void remove(int index) { rows_.erase(rows_.begin() + index); }
     void clear() { rows_.clear(); }
+    // Replaces the rows with `rows`, sorted.
+    void assign(std::vector<std::string> rows);
 
     int count() const { return static_cast<int>(rows_.size()); }
     const std::string& at(int index) const { return rows_.at(static_cast<std::size_t>(index)); }

@@ -42,16 +42,16 @@ void readEntries(
 bool writeEntries(platform::SettingsStore& store, const EntryTable& table,
                   const std::vector<std::string>& rows) {
     // Look every path up first, so that a row without an entry stores nothing at all.
-    std::vector<const std::string*> paths;
+    std::vector<std::string_view> paths;
     paths.reserve(rows.size());
     for (const auto& row : rows) {
-        paths.push_back(&table.pathOf(row));
+        paths.push_back(table.pathOf(row));
     }
     std::string joined;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         joined += rows[i];
         joined += ',';
-        store.set(kApplication, kSection, rows[i], *paths[i]);
+        store.set(kApplication, kSection, rows[i], paths[i]);
     }
     if (!joined.empty()) {
         joined.pop_back();

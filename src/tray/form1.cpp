@@ -45,20 +45,20 @@ void Form1::Form_Load() {
 
 void Form1::getentries() {
     menuentries_.clear();
-    rebuiltNames_.clear();
     for (auto& slot : item1_) {
         slot.visible = false;
         slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
     readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
-        rebuiltNames_.push_back(name);
         if (k < kSlotCount) {
             item1_[k].caption = name;
             item1_[k].visible = true;
             item1_[k].program = menuentries_.pathOf(name);  // its icon is its program's
         }
     });
+    // The table is the one copy of the entries the program keeps.
+    services_.store.release();
     // A host that shows the menu itself shows this rebuild's.
     services_.tray.setMenu(menupop());
 }
@@ -93,7 +93,7 @@ void Form1::menupop_Click(int chosen) {
 
 void Form1::item1_Click(std::size_t index) {
     try {
-        const auto& path = menuentries_.pathOf(item1_.at(index).caption);
+        const std::string path(menuentries_.pathOf(item1_.at(index).caption));
         services_.starter.start(path, platform::ShowState::MinimizedFocus);
     } catch (const std::exception&) {
         services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,
@@ -103,9 +103,8 @@ void Form1::item1_Click(std::size_t index) {
 
 void Form1::menusettings_Click() {
     if (!setting_) {
-        setting_ = std::make_unique<Setting>(
-            services_, guard_,
-            EditedEntries{menuentries_, rebuiltNames_, [this] { getentries(); }});
+        setting_ = std::make_unique<Setting>(services_, guard_,
+                                             EditedEntries{menuentries_, [this] { getentries(); }});
         lifetime_.loaded();
     }
     setting_->show();

@@ -68,8 +68,6 @@ public:
     void endRequested();
 
     const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
-    // Every name the last rebuild accepted, in stored order, also those past the last slot.
-    const std::vector<std::string>& rebuiltNames() const { return rebuiltNames_; }
     // The settings window, once "Settings" has loaded it.
     Setting* setting() const { return setting_.get(); }
     // The About window, while it is loaded.
@@ -89,7 +87,6 @@ private:
     Lifetime lifetime_;
     EntryTable menuentries_;
     std::array<platform::MenuItem, kSlotCount> item1_{};
-    std::vector<std::string> rebuiltNames_;
     std::unique_ptr<Setting> setting_;
     std::unique_ptr<FrmAbout> about_;
 };

@@ -88,7 +88,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
         for (QAction* action : menu->actions()) {
             if (action->isVisible()) shown << action->text();
         }
-        EXPECT_TRUE(menu->actions().size() == 4) << "hidden items stay in place";
+        EXPECT_TRUE(menu->actions().size() == 2) << "hidden items take no action";
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
@@ -268,6 +268,17 @@ TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) 
     window.listRemove(Setting::List1, 1);
     EXPECT_EQ(window.listIndex(Setting::List1), -1) << "no row is selected after a removal";
     EXPECT_TRUE(events.empty());
+
+    // All rows at once, replacing what was there, in the order given, with nothing selected.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
+                      list()->visualItemRect(list()->item(0)).center());
+    events.clear();
+    window.listSetRows(Setting::List1, {"b", "Ä", "a"});
+    rows.clear();
+    for (int i = 0; i < list()->count(); ++i) rows << list()->item(i)->text();
+    EXPECT_EQ(rows, (QStringList{"b", "Ä", "a"}));
+    EXPECT_EQ(window.listIndex(Setting::List1), -1);
+    EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
 }
 
 TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {

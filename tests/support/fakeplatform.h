@@ -57,6 +57,10 @@ public:
         controls.at(c).rows.clear();
         controls[c].selected = -1;
     }
+    void listSetRows(int c, const std::vector<std::string>& rows) override {
+        controls.at(c).rows = rows;
+        controls[c].selected = -1;
+    }
     int listIndex(int c) const override { return controls.at(c).selected; }
     void repaint(int) override { ++repaints; }
 

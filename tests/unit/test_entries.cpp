@@ -43,6 +43,46 @@ TEST(EntryTable, LookupsOfAbsentNamesFailAndChangeNothing) {
     EXPECT_THROW(table.pathOf("a"), EntryError);
 }
 
+// Many adds and removes, so that the index grows and removed entries' text is given back, checked
+// against a plain map after every round.
+TEST(EntryTable, StaysTrueThroughGrowthAndRemovalsAndKeepsTheOrderOfAdding) {
+    EntryTable table(text);
+    std::vector<std::pair<std::string, std::string>> expected;  // in the order of adding
+    auto check = [&](const char* when) {
+        ASSERT_EQ(table.count(), expected.size()) << when;
+        const auto names = table.names();
+        ASSERT_EQ(names.size(), expected.size()) << when;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(names[i], expected[i].first) << when;
+            ASSERT_EQ(table.pathOf(expected[i].first), expected[i].second) << when;
+        }
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const std::string name = "Entry " + std::to_string(i) + (i % 7 == 0 ? " Éclair" : "");
+        table.add("/bin/p" + std::to_string(i) + std::string(i % 50, 'x'), name);
+        expected.emplace_back(name, "/bin/p" + std::to_string(i) + std::string(i % 50, 'x'));
+    }
+    check("after the adds");
+    for (std::size_t i = expected.size(); i-- > 0;) {
+        if (i % 3 != 0) {
+            table.remove(text.foldCase(expected[i].first));  // by another spelling
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    check("after removing two in three");
+    EXPECT_THROW(table.pathOf("Entry 1"), EntryError);
+    table.add("/bin/back", "ENTRY 1");
+    expected.emplace_back("ENTRY 1", "/bin/back");
+    EXPECT_THROW(table.add("/bin/again", "entry 3"), EntryError);
+    check("after adding a removed name back");
+    table.clear();
+    expected.clear();
+    check("after clear");
+    table.add("/bin/a", "a");
+    expected.emplace_back("a", "/bin/a");
+    check("after an add to the cleared table");
+}
+
 struct ReadCase {
     const char* what;
     const char* list;  // nullptr: no "list" key at all

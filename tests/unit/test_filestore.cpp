@@ -241,6 +241,45 @@ TEST_F(FileStore, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile) {
     }
 }
 
+TEST_F(FileStore, ReleaseForgetsOnlyWhatIsSavedAndReadsTheFileAnew) {
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "saved");
+    ASSERT_TRUE(store.commit());
+    store.set("Orvanto", "settings", "list", "waiting");
+    store.release();  // a value not yet saved is kept
+    EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
+    ASSERT_TRUE(store.commit());
+    store.release();
+    EXPECT_EQ(store.readReport(), "") << "nothing was left out, and nothing is read for it";
+    {
+        FileSettingsStore other(file(), text);  // written meanwhile by another instance
+        other.set("Orvanto", "settings", "Other", "/usr/bin/other");
+        ASSERT_TRUE(other.commit());
+    }
+    EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
+    EXPECT_EQ(store.get("Orvanto", "settings", "other", ""), "/usr/bin/other");
+    store.set("Orvanto", "settings", "list", "again");
+    ASSERT_TRUE(store.commit());
+    FileSettingsStore back(file(), text);
+    EXPECT_EQ(back.get("Orvanto", "settings", "Other", ""), "/usr/bin/other");
+    EXPECT_EQ(back.get("Orvanto", "settings", "list", ""), "again");
+
+    // What was read before a release is still known: setting it again is no change, so what
+    // another instance wrote meanwhile stays.
+    store.release();
+    {
+        FileSettingsStore other(file(), text);
+        other.set("Orvanto", "settings", "other", "/usr/bin/theirs");
+        ASSERT_TRUE(other.commit());
+    }
+    store.set("Orvanto", "settings", "Other", "/usr/bin/other");  // as this store read it
+    store.set("Orvanto", "settings", "list", "mine");
+    ASSERT_TRUE(store.commit());
+    FileSettingsStore last(file(), text);
+    EXPECT_EQ(last.get("Orvanto", "settings", "other", ""), "/usr/bin/theirs");
+    EXPECT_EQ(last.get("Orvanto", "settings", "list", ""), "mine");
+}
+
 TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
     FileSettingsStore store(file(), text);
     store.set("Orvanto", "settings", "list", "a");

@@ -336,8 +336,9 @@ private:
         for (const auto& entry : window_) {
             if (!table.contains(entry.name)) return "entry \"" + entry.name + "\" is lost";
             if (table.pathOf(entry.name) != entry.path)
-                return "entry \"" + entry.name + "\" has path \"" + table.pathOf(entry.name) +
-                       "\", the user typed \"" + entry.path + '"';
+                return "entry \"" + entry.name + "\" has path \"" +
+                       std::string(table.pathOf(entry.name)) + "\", the user typed \"" +
+                       entry.path + '"';
         }
         return {};
     }

@@ -2,6 +2,9 @@
 #include "platform/posix/filestore.h"
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,7 +144,39 @@ std::filesystem::path keepAside(const std::filesystem::path& file) {
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, const platform::Text& text)
-    : file_(std::move(file)), text_(text), document_(text), answered_(text), changes_(text) {}
+    : file_(std::move(file)), text_(text), document_(text), changes_(text) {}
+
+std::uint64_t FileSettingsStore::keyHash(std::string_view application, std::string_view section,
+                                         std::string_view key) const {
+    std::string folded = text_.foldCase(application);
+    folded += '\0';
+    folded += text_.foldCase(section);
+    folded += '\0';
+    folded += text_.foldCase(key);
+    return std::hash<std::string>{}(folded);
+}
+
+void FileSettingsStore::tidyAnswers() const {
+    if (answersTidy_) return;
+    // The latest answer for a key counts.
+    std::stable_sort(answered_.begin(), answered_.end(),
+                     [](const Answer& a, const Answer& b) { return a.first < b.first; });
+    std::vector<Answer> tidy;
+    tidy.reserve(answered_.size());
+    for (std::size_t i = 0; i < answered_.size(); ++i) {
+        if (i + 1 < answered_.size() && answered_[i + 1].first == answered_[i].first) continue;
+        tidy.push_back(answered_[i]);
+    }
+    answered_.swap(tidy);
+    answersTidy_ = true;
+}
+
+const std::uint64_t* FileSettingsStore::answerFor(std::uint64_t key) const {
+    tidyAnswers();
+    const auto at = std::lower_bound(answered_.begin(), answered_.end(), key,
+                                     [](const Answer& a, std::uint64_t k) { return a.first < k; });
+    return at != answered_.end() && at->first == key ? &at->second : nullptr;
+}
 
 std::filesystem::path FileSettingsStore::defaultPath() {
     std::filesystem::path base;
@@ -202,7 +237,7 @@ void FileSettingsStore::load() const {
 }
 
 std::string FileSettingsStore::readReport() const {
-    load();
+    if (!released_) load();  // a store is only released after a first read that used it all
     return report_;
 }
 
@@ -211,7 +246,8 @@ std::string FileSettingsStore::get(std::string_view application, std::string_vie
     load();
     const std::string* value = document_.find(application, section, key);
     std::string answer = value != nullptr ? *value : std::string(fallback);
-    answered_.set(application, section, key, answer);
+    answered_.emplace_back(keyHash(application, section, key), std::hash<std::string>{}(answer));
+    answersTidy_ = false;
     return answer;
 }
 
@@ -220,13 +256,29 @@ void FileSettingsStore::set(std::string_view application, std::string_view secti
     load();
     // Setting what was read is no change: the file keeps what it holds then, which may be what
     // another instance or the user wrote meanwhile.
-    const std::string* answered = answered_.find(application, section, key);
-    if (answered != nullptr && *answered == value &&
+    const std::uint64_t name = keyHash(application, section, key);
+    const std::uint64_t stored = std::hash<std::string_view>{}(value);
+    const std::uint64_t* answered = answerFor(name);
+    if (answered != nullptr && *answered == stored &&
         changes_.find(application, section, key) == nullptr) {
         return;
     }
     changes_.set(application, section, key, value);
     document_.set(application, section, key, value);
+    changedAnswers_.emplace_back(name, stored);
+}
+
+void FileSettingsStore::release() {
+    // Values not yet saved stay, and so does a file that could not be read whole, as read.
+    if (!changes_.empty() || !report_.empty() || !loaded_) return;
+    document_.clear();
+    loaded_ = false;
+    released_ = true;
+    tidyAnswers();
+    answered_.shrink_to_fit();
+#ifdef __GLIBC__
+    malloc_trim(0);  // the parsed file was many small blocks: give their pages back
+#endif
 }
 
 bool FileSettingsStore::commit() {
@@ -324,7 +376,9 @@ bool FileSettingsStore::commit() {
         std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n", aside.c_str());
     }
     document_ = std::move(merged);
-    answered_.setAll(changes_);
+    answered_.insert(answered_.end(), changedAnswers_.begin(), changedAnswers_.end());
+    answersTidy_ = false;
+    std::vector<Answer>().swap(changedAnswers_);
     changes_.clear();
     return true;
 }

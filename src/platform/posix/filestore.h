@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/inifile.h"
 #include "platform/settingsstore.h"
@@ -29,6 +32,7 @@ public:
              std::string_view value) override;
     bool commit() override;
     std::string readReport() const override;
+    void release() override;
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -38,9 +42,19 @@ private:
     std::filesystem::path file_;
     const platform::Text& text_;
     mutable IniDocument document_;  // the file as last read or written
-    mutable IniDocument answered_;  // what get() answered, key by key
-    IniDocument changes_;           // what set() changed since the last commit
+    // What get() answered, key by key, as a hash of the folded key and one of the value: the
+    // entries themselves are kept by the program, not a second time here.
+    using Answer = std::pair<std::uint64_t, std::uint64_t>;
+    std::uint64_t keyHash(std::string_view application, std::string_view section,
+                          std::string_view key) const;
+    const std::uint64_t* answerFor(std::uint64_t key) const;
+    void tidyAnswers() const;
+    mutable std::vector<Answer> answered_;
+    mutable bool answersTidy_ = true;     // sorted by key, one answer per key
+    std::vector<Answer> changedAnswers_;  // what changes_ answers once it is saved
+    IniDocument changes_;                 // what set() changed since the last commit
     mutable bool loaded_ = false;
+    bool released_ = false;       // release() has freed a first read
     mutable std::string report_;  // what the first read could not use, for the user
 };
 

@@ -82,7 +82,10 @@ int IcuText::compare(std::string_view a, std::string_view b) const {
         collators_->alphabetical->setMaxVariable(UCOL_REORDER_CODE_CURRENCY, status);
     }
     UErrorCode status = U_ZERO_ERROR;
-    return sign(collators_->alphabetical->compare(unicode(a), unicode(b), status));
+    // Straight from UTF-8: a sort of many rows would otherwise spend most of its time converting.
+    return sign(collators_->alphabetical->compareUTF8(
+        icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+        icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status));
 }
 
 }  // namespace orvanto::posix

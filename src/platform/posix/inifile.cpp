@@ -255,6 +255,11 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
     return problems;
 }
 
+void IniDocument::clear() {
+    std::vector<Section>().swap(sections_);
+    std::unordered_map<std::string, std::size_t>().swap(sectionIndex_);
+}
+
 std::string IniDocument::serialize() const {
     std::string out =
         "# Orvanto settings. Names and values escape \\ and control characters;\n"
@@ -299,11 +304,6 @@ void IniDocument::setAll(const IniDocument& changes) {
             put(here, key, value);
         }
     }
-}
-
-void IniDocument::clear() {
-    sections_.clear();
-    sectionIndex_.clear();
 }
 
 }  // namespace orvanto::posix

@@ -52,6 +52,7 @@ public:
     void setAll(const IniDocument& changes);
 
     bool empty() const { return sections_.empty(); }
+    // Empties the document and frees what it held.
     void clear();
 
 private:

@@ -1,21 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qtstarter.h"
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QGuiApplication>
-#include <QTimer>
-#include <memory>
+#include <algorithm>
+#include <exception>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xproto.h>
 
 namespace orvanto::qt {
 
 namespace {
 
-constexpr int kPollMs = 50;
-constexpr qint64 kGiveUpMs = 5000;
+constexpr std::chrono::milliseconds kGiveUp{5000};
 
 Display* x11Display() {
     auto* x11 =
@@ -43,23 +43,34 @@ std::vector<unsigned long> cardinals(Display* display, Window window, Atom prope
     return values;
 }
 
-// Iconifies the first managed top-level window of process `pid`; false when it has none yet.
-bool iconifyWindowOf(Display* display, std::int64_t pid) {
-    const Atom clientList = XInternAtom(display, "_NET_CLIENT_LIST", False);
-    const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
-    const Window root = DefaultRootWindow(display);
-    for (unsigned long window : cardinals(display, root, clientList, XA_WINDOW)) {
-        const auto owner = cardinals(display, window, wmPid, XA_CARDINAL);
-        if (!owner.empty() && static_cast<std::int64_t>(owner.front()) == pid) {
-            XIconifyWindow(display, window, DefaultScreen(display));
-            XFlush(display);
-            return true;
-        }
-    }
-    return false;
+Atom clientListAtom(Display* display) {
+    static const Atom atom = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    return atom;
+}
+
+std::int64_t ownerOf(Display* display, unsigned long window) {
+    static const Atom wmPid = XInternAtom(display, "_NET_WM_PID", False);
+    const auto owner = cardinals(display, window, wmPid, XA_CARDINAL);
+    return owner.empty() ? -1 : static_cast<std::int64_t>(owner.front());
+}
+
+void iconify(Display* display, unsigned long window) {
+    XIconifyWindow(display, window, DefaultScreen(display));
+    XFlush(display);
 }
 
 }  // namespace
+
+QtStarter::QtStarter(platform::ProgramStarter& starter) : starter_(starter) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &QtStarter::giveUp);
+}
+
+QtStarter::~QtStarter() {
+    if (listening_ && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+}
 
 std::int64_t QtStarter::start(const std::string& commandLine, platform::ShowState show) {
     const auto pid = starter_.start(commandLine, show);
@@ -74,16 +85,90 @@ void QtStarter::minimizeWhenMapped(std::int64_t pid) {
     if (display == nullptr) {
         return;  // not X11
     }
-    auto* timer = new QTimer(this);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    connect(timer, &QTimer::timeout, this, [timer, clock, display, pid] {
-        if (iconifyWindowOf(display, pid) || clock->elapsed() > kGiveUpMs) {
-            timer->stop();
-            timer->deleteLater();
+    const Window root = DefaultRootWindow(display);
+    if (!listening_) {
+        // Qt listens to the root's property changes already; make sure, without dropping what
+        // it selected.
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, root, &attributes) != 0 &&
+            (attributes.your_event_mask & PropertyChangeMask) == 0) {
+            XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
         }
-    });
-    timer->start(kPollMs);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        listening_ = true;
+    }
+    // The program may have mapped its window already, and a window that another waiting
+    // program mapped may not have been looked at yet: look at every listed window once more.
+    pending_.push_back({pid, Clock::now() + kGiveUp});
+    seen_.clear();
+    clientListChanged();
+}
+
+bool QtStarter::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t" || pending_.empty()) {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        return false;
+    }
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    Display* display = x11Display();
+    if (display != nullptr && change->window == DefaultRootWindow(display) &&
+        change->atom == clientListAtom(display)) {
+        try {
+            clientListChanged();
+        } catch (const std::exception&) {  // out of memory: the programs start as they are
+            pending_.clear();
+            giveUp();
+        }
+    }
+    return false;  // Qt sees the event as well
+}
+
+void QtStarter::clientListChanged() {
+    Display* display = x11Display();
+    const auto clients =
+        cardinals(display, DefaultRootWindow(display), clientListAtom(display), XA_WINDOW);
+    for (unsigned long window : clients) {
+        if (!seen_.insert(window).second) continue;
+        const auto owner = ownerOf(display, window);
+        const auto waiting = std::find_if(pending_.begin(), pending_.end(),
+                                          [owner](const Pending& p) { return p.pid == owner; });
+        if (waiting != pending_.end()) {
+            iconify(display, window);
+            pending_.erase(waiting);
+        }
+    }
+    // Windows that went are forgotten, so that the set stays as small as the list.
+    for (auto it = seen_.begin(); it != seen_.end();) {
+        it = std::find(clients.begin(), clients.end(), *it) == clients.end() ? seen_.erase(it)
+                                                                             : std::next(it);
+    }
+    giveUp();
+}
+
+void QtStarter::giveUp() {
+    const auto now = Clock::now();
+    std::erase_if(pending_, [now](const Pending& p) { return p.giveUpAt <= now; });
+    if (!pending_.empty()) {
+        armTimer();
+        return;
+    }
+    timer_.stop();
+    seen_.clear();
+    if (listening_) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        listening_ = false;
+    }
+}
+
+void QtStarter::armTimer() {
+    const auto first = std::min_element(
+        pending_.begin(), pending_.end(),
+        [](const Pending& a, const Pending& b) { return a.giveUpAt < b.giveUpAt; });
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(first->giveUpAt - Clock::now());
+    timer_.start(std::max(wait, std::chrono::milliseconds(0)));
 }
 
 }  // namespace orvanto::qt

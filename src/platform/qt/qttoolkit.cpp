@@ -75,21 +75,26 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         menu_->setObjectName(QStringLiteral("menupop"));
         menu_->setTitle(QStringLiteral("menupop"));
     }
+    // Only the shown items get an action: the hidden launch slots would cost memory the whole
+    // day for nothing.
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].visible) shown.push_back(static_cast<int>(i));
+    }
     auto actions = menu_->actions();
-    for (auto i = static_cast<qsizetype>(items.size()); i < actions.size(); ++i) {
+    for (auto i = static_cast<qsizetype>(shown.size()); i < actions.size(); ++i) {
         menu_->removeAction(actions[i]);
         delete actions[i];
     }
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        QAction* action = static_cast<qsizetype>(i) < actions.size()
-                              ? actions[static_cast<qsizetype>(i)]
-                              : menu_->addAction(QString());
-        action->setData(static_cast<int>(i));
-        const QString text = literalMenuText(items[i].caption);
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const auto at = static_cast<qsizetype>(k);
+        QAction* action = at < actions.size() ? actions[at] : menu_->addAction(QString());
+        action->setData(shown[k]);
+        const QString text = literalMenuText(items[static_cast<std::size_t>(shown[k])].caption);
         if (action->text() != text) action->setText(text);
-        action->setVisible(items[i].visible);
-        const bool drawn = icons_ != nullptr && items[i].visible && !items[i].program.empty();
-        action->setIcon(drawn ? icons_->icon(items[i].program) : QIcon());
+        const auto& item = items[static_cast<std::size_t>(shown[k])];
+        const bool drawn = icons_ != nullptr && !item.program.empty();
+        action->setIcon(drawn ? icons_->icon(item.program) : QIcon());
     }
     QAction* chosen = menu_->exec(QCursor::pos());
     return chosen != nullptr ? chosen->data().toInt() : -1;

@@ -175,6 +175,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
             case ControlKind::ListBox: {
                 auto* list = new QListWidget(parent);
                 list->setSortingEnabled(false);  // the caller decides where each row goes
+                // Rows are one line of one font: measuring one lays out all, however many.
+                list->setUniformItemSizes(true);
                 // A row chosen by keys or by mouse, or clicked again; the handler is idempotent.
                 QObject::connect(list, &QListWidget::currentRowChanged, list,
                                  [this, index](int row) {
@@ -336,6 +338,19 @@ void QtWindow::listRemove(int control, int row) {
 void QtWindow::listClear(int control) {
     quiet_ = true;
     list(control)->clear();
+    quiet_ = false;
+}
+
+void QtWindow::listSetRows(int control, const std::vector<std::string>& rows) {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(rows.size()));
+    for (const auto& row : rows) {
+        texts.append(QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size())));
+    }
+    quiet_ = true;
+    QListWidget* list = this->list(control);
+    list->clear();
+    list->addItems(texts);  // one insertion of all rows into the model
     quiet_ = false;
 }
 

@@ -27,6 +27,7 @@ public:
     void listInsert(int control, int row, std::string_view text) override;
     void listRemove(int control, int row) override;
     void listClear(int control) override;
+    void listSetRows(int control, const std::vector<std::string>& rows) override;
     int listIndex(int control) const override;
     void repaint(int control) override;
 

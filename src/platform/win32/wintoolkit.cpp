@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "platform/menutext.h"
@@ -14,6 +15,27 @@
 #include "productinfo.h"
 
 namespace orvanto::win32 {
+
+namespace {
+
+// comdlg32 and the DLLs it pulls in cost a third of the start and of the private memory, for a
+// dialog that most runs never show: it is loaded, from the system folder only, on the first
+// Browse.
+decltype(&GetOpenFileNameW) openFileDialog() {
+    static const auto function = [] {
+        HMODULE module = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return module == nullptr
+                   ? nullptr
+                   : reinterpret_cast<decltype(&GetOpenFileNameW)>(
+                         reinterpret_cast<void*>(GetProcAddress(module, "GetOpenFileNameW")));
+    }();
+    if (function == nullptr) {
+        throw std::runtime_error("the file dialog cannot be loaded (comdlg32.dll)");
+    }
+    return function;
+}
+
+}  // namespace
 
 ScopedMenu WinToolkit::makeMenu(const std::vector<platform::MenuItem>& items) {
     ScopedMenu menu(CreatePopupMenu());
@@ -65,6 +87,7 @@ std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
 }
 
 bool WinToolkit::openFile(platform::FileDialog& dialog) {
+    const auto getOpenFileName = openFileDialog();
     using namespace std::string_view_literals;
     // Filters are pairs of NUL-terminated texts, a name and its patterns, ended by one more NUL.
     std::wstring filter;
@@ -109,7 +132,7 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     // the dialog's own dereferencing would drop.
     request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
                     OFN_NOCHANGEDIR | OFN_NODEREFERENCELINKS;
-    if (!GetOpenFileNameW(&request)) {
+    if (!getOpenFileName(&request)) {
         return false;
     }
     dialog.fileName = narrow(file.data());

@@ -328,6 +328,20 @@ void WinWindow::listClear(int control) {
     SendMessageW(this->control(control), LB_RESETCONTENT, 0, 0);
 }
 
+void WinWindow::listSetRows(int control, const std::vector<std::string>& rows) {
+    HWND list = this->control(control);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    std::size_t characters = 0;
+    for (const auto& row : rows) characters += row.size() + 1;
+    SendMessageW(list, LB_INITSTORAGE, rows.size(), characters * sizeof(wchar_t));
+    for (const auto& row : rows) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(widen(row).c_str()));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
 int WinWindow::listIndex(int control) const {
     const LRESULT row = SendMessageW(this->control(control), LB_GETCURSEL, 0, 0);
     return row == LB_ERR ? -1 : static_cast<int>(row);

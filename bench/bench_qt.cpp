@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// The first opening of the settings window on the real Qt widgets (offscreen), as the store
+// grows: reading nothing anew, it sorts the entries and fills the list box.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+
+#include "platform/posix/filestore.h"
+#include "platform/posix/icutext.h"
+#include "platform/posix/posixstarter.h"
+#include "platform/posix/regfile.h"
+#include "platform/qt/qttoolkit.h"
+#include "platform/qt/qttray.h"
+#include "settings/setting.h"
+#include "store/entrystore.h"
+#include "support/tempfolder.h"
+#include "tray/form1.h"
+
+namespace orvanto {
+namespace {
+
+void FirstSettings(benchmark::State& state) {
+    posix::IcuText text;
+    test::TempFolder folder;
+    {
+        EntryTable table(text);
+        std::vector<std::string> rows;
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            rows.push_back("Program number " + std::to_string(i));
+            table.add("/usr/bin/program-" + std::to_string(i) + " --with 'an argument'",
+                      rows.back());
+        }
+        posix::FileSettingsStore store(folder / "settings.ini", text);
+        writeEntries(store, table, rows);
+    }
+    posix::PosixStarter starter;
+    posix::RegFileRegistry registry(folder / "machine.reg", text);
+    posix::PosixFileTest files;
+    qt::QtToolkit toolkit;
+    qt::QtTray tray;
+    for (auto _ : state) {
+        posix::FileSettingsStore store(folder / "settings.ini", text);
+        Form1 form({toolkit, tray, store, starter, text, registry, files});
+        form.Form_Load();
+        const auto start = std::chrono::steady_clock::now();
+        form.menusettings_Click();
+        QApplication::processEvents();  // the window is laid out and painted
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        form.menuexit_Click();
+    }
+}
+BENCHMARK(FirstSettings)
+    ->Arg(53)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace orvanto
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
