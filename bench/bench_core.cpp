@@ -25,8 +25,8 @@ void ReadAndRebuild(benchmark::State& state) {
     test::Desk desk;
     desk.store(entries(state.range(0)));
     for (auto _ : state) {
-        desk.form.getentries();
-        benchmark::DoNotOptimize(desk.form.item1());
+        desk.form.rebuildMenu();
+        benchmark::DoNotOptimize(desk.form.launchSlots());
     }
 }
 BENCHMARK(ReadAndRebuild)->Arg(0)->Arg(53)->Arg(60)->Unit(benchmark::kMicrosecond);

@@ -12,10 +12,10 @@
 #include "platform/posix/regfile.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 #include "store/entrystore.h"
 #include "support/tempfolder.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 namespace orvanto {
 namespace {
@@ -41,14 +41,14 @@ void FirstSettings(benchmark::State& state) {
     qt::QtTray tray;
     for (auto _ : state) {
         posix::FileSettingsStore store(folder / "settings.ini", text);
-        Form1 form({toolkit, tray, store, starter, text, registry, files});
-        form.Form_Load();
+        TrayWindow form({toolkit, tray, store, starter, text, registry, files});
+        form.load();
         const auto start = std::chrono::steady_clock::now();
-        form.menusettings_Click();
+        form.openSettings();
         QApplication::processEvents();  // the window is laid out and painted
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        form.menuexit_Click();
+        form.exit();
     }
 }
 BENCHMARK(FirstSettings)

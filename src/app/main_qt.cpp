@@ -16,7 +16,7 @@
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "productinfo.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 int main(int argc, char* argv[]) {
     if (const auto why = orvanto::qt::missingDisplay()) {  // Qt would abort with a longer story
@@ -44,9 +44,9 @@ int main(int argc, char* argv[]) {
     orvanto::qt::QtToolkit toolkit(&icons);
     orvanto::qt::QtTray tray(&icons);
 
-    orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
-    form1.Form_Load();
-    instance.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
+    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
+    trayWindow.load();
+    instance.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
     const int status = QApplication::exec();
     instance.setHandOverHandler(nullptr);  // its notifier goes while the application lives
     return status;

@@ -10,7 +10,7 @@
 #include "platform/win32/wintext.h"
 #include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // A copy already running in this session takes over: it shows its settings window.
@@ -28,11 +28,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     orvanto::win32::WinToolkit toolkit(window);
     orvanto::win32::WinTray tray(window);
 
-    orvanto::Form1 form1({toolkit, tray, store, starter, text, registry, files});
-    form1.Form_Load();
+    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
+    trayWindow.load();
     running.attach(window);
-    running.setHandOverHandler([&form1] { form1.secondCopyStarted(); });
-    window.onEndRequested = [&form1] { form1.endRequested(); };
+    running.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
+    window.onEndRequested = [&trayWindow] { trayWindow.endRequested(); };
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

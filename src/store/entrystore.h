@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/settingsstore.h"
-#include "store/menuentries.h"
+#include "store/entrytable.h"
 
 namespace orvanto {
 

@@ -32,13 +32,13 @@
 
 #include <set>
 
-#include "about/frmabout.h"
+#include "about/aboutwindow.h"
 #include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "platform/qt/qtwindow.h"
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
@@ -207,11 +207,13 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
 class QtWindowTest : public testing::Test {
 protected:
     QtWindowTest()
-        : window(Setting::layout(), [this](const platform::WindowEvent& event) {
+        : window(SettingsWindow::layout(), [this](const platform::WindowEvent& event) {
               reported.push_back(event);
               events.push_back(event.control);
           }) {}
-    QListWidget* list() const { return qobject_cast<QListWidget*>(window.control(Setting::List1)); }
+    QListWidget* list() const {
+        return qobject_cast<QListWidget*>(window.control(SettingsWindow::entryList));
+    }
     std::vector<platform::WindowEvent> reported;
     std::vector<int> events;  // the control of each
     QtWindow window;
@@ -227,10 +229,11 @@ TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
     EXPECT_EQ(list()->geometry(), QRect(px(240), px(120), px(3975), px(1620)));
-    QWidget* text1 = window.control(Setting::Text1);
-    EXPECT_EQ(text1->parentWidget(), window.control(Setting::Frame1)) << "inside the frame";
+    QWidget* text1 = window.control(SettingsWindow::pathBox);
+    EXPECT_EQ(text1->parentWidget(), window.control(SettingsWindow::entryFrame))
+        << "inside the frame";
     EXPECT_EQ(text1->pos(), QPoint(px(960), px(840)));
-    const QFont close = window.control(Setting::Command1)->font();
+    const QFont close = window.control(SettingsWindow::closeButton)->font();
     EXPECT_TRUE(close.bold());
     EXPECT_DOUBLE_EQ(close.pointSizeF(), 9.75);
 
@@ -247,57 +250,59 @@ TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
 }
 
 TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) {
-    window.listInsert(Setting::List1, 0, "zebra");
-    window.listInsert(Setting::List1, 0, "Apple");
-    window.listInsert(Setting::List1, 1, "mango");
+    window.listInsert(SettingsWindow::entryList, 0, "zebra");
+    window.listInsert(SettingsWindow::entryList, 0, "Apple");
+    window.listInsert(SettingsWindow::entryList, 1, "mango");
     QStringList rows;
     for (int i = 0; i < list()->count(); ++i) rows << list()->item(i)->text();
     EXPECT_EQ(rows, (QStringList{"Apple", "mango", "zebra"})) << "Qt does not re-sort them";
-    EXPECT_EQ(window.listIndex(Setting::List1), -1);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), -1);
     EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
 
     window.show();
     const QRect row = list()->visualItemRect(list()->item(1));
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_EQ(window.listIndex(Setting::List1), 1);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), 1);
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back(), Setting::List1);
+    EXPECT_EQ(events.back(), SettingsWindow::entryList);
     EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::RowChosen);
 
     events.clear();
-    window.listRemove(Setting::List1, 1);
-    EXPECT_EQ(window.listIndex(Setting::List1), -1) << "no row is selected after a removal";
+    window.listRemove(SettingsWindow::entryList, 1);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), -1)
+        << "no row is selected after a removal";
     EXPECT_TRUE(events.empty());
 
     // All rows at once, replacing what was there, in the order given, with nothing selected.
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {},
                       list()->visualItemRect(list()->item(0)).center());
     events.clear();
-    window.listSetRows(Setting::List1, {"b", "Ä", "a"});
+    window.listSetRows(SettingsWindow::entryList, {"b", "Ä", "a"});
     rows.clear();
     for (int i = 0; i < list()->count(); ++i) rows << list()->item(i)->text();
     EXPECT_EQ(rows, (QStringList{"b", "Ä", "a"}));
-    EXPECT_EQ(window.listIndex(Setting::List1), -1);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), -1);
     EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
 }
 
 TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {
     window.show();
     QApplication::setActiveWindow(window.widget());
-    window.setEnabled(Setting::Command3, false);
-    EXPECT_FALSE(window.enabled(Setting::Command3));
-    QTest::mouseClick(window.control(Setting::Command3), Qt::LeftButton);
+    window.setEnabled(SettingsWindow::applyButton, false);
+    EXPECT_FALSE(window.enabled(SettingsWindow::applyButton));
+    QTest::mouseClick(window.control(SettingsWindow::applyButton), Qt::LeftButton);
     EXPECT_TRUE(events.empty()) << "a disabled button does nothing";
-    QTest::mouseClick(window.control(Setting::Command2), Qt::LeftButton);
-    EXPECT_EQ(events, std::vector<int>{Setting::Command2});
+    QTest::mouseClick(window.control(SettingsWindow::addButton), Qt::LeftButton);
+    EXPECT_EQ(events, std::vector<int>{SettingsWindow::addButton});
     EXPECT_EQ(reported.back().kind, platform::WindowEvent::Kind::Clicked);
 
-    window.setText(Setting::Text2, " name & more ");
-    window.setText(Setting::Frame1, "caption");
-    EXPECT_EQ(window.text(Setting::Text2), " name & more ");
-    EXPECT_EQ(qobject_cast<QGroupBox*>(window.control(Setting::Frame1))->title(), "caption");
-    window.setFocus(Setting::Text2);
-    EXPECT_EQ(QApplication::focusWidget(), window.control(Setting::Text2));
+    window.setText(SettingsWindow::nameBox, " name & more ");
+    window.setText(SettingsWindow::entryFrame, "caption");
+    EXPECT_EQ(window.text(SettingsWindow::nameBox), " name & more ");
+    EXPECT_EQ(qobject_cast<QGroupBox*>(window.control(SettingsWindow::entryFrame))->title(),
+              "caption");
+    window.setFocus(SettingsWindow::nameBox);
+    EXPECT_EQ(QApplication::focusWidget(), window.control(SettingsWindow::nameBox));
 
     events.clear();
     QCloseEvent close;
@@ -312,7 +317,7 @@ TEST_F(QtWindowTest, AFileDroppedAnywhereOnTheWindowReachesItAsOneFile) {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/usr/share/applications/editor.desktop")),
                    QUrl::fromLocalFile(QStringLiteral("/usr/bin/other"))});
-    QWidget* nameBox = window.control(Setting::Text2);
+    QWidget* nameBox = window.control(SettingsWindow::nameBox);
     EXPECT_FALSE(nameBox->acceptDrops()) << "a box does not take the file as text";
     ASSERT_TRUE(window.widget()->acceptDrops());
     const QPoint at(10, 10);
@@ -428,7 +433,7 @@ TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesApplicationsOpenTheirFolder
 TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidOut) {
     using Kind = platform::WindowEvent::Kind;
     std::vector<std::pair<Kind, int>> keys;
-    QtWindow about(FrmAbout::layout(), [&](const platform::WindowEvent& event) {
+    QtWindow about(AboutWindow::layout(), [&](const platform::WindowEvent& event) {
         keys.emplace_back(event.kind, event.control);
     });
     about.show();
@@ -437,26 +442,26 @@ TEST(QtAboutWindow, KeysReachTheWindowWithTheFocusedControlAndTheLooksAreAsLaidO
     EXPECT_EQ(about.widget()->windowTitle(), "About Orvanto");
 
     for (const auto& [focus, key, kind] :
-         {std::tuple{FrmAbout::cmdOK, Qt::Key_Escape, Kind::Escape},
-          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Return, Kind::Enter},
-          std::tuple{FrmAbout::cmdSysInfo, Qt::Key_Enter, Kind::Enter}}) {
+         {std::tuple{AboutWindow::okButton, Qt::Key_Escape, Kind::Escape},
+          std::tuple{AboutWindow::systemInfoButton, Qt::Key_Return, Kind::Enter},
+          std::tuple{AboutWindow::systemInfoButton, Qt::Key_Enter, Kind::Enter}}) {
         keys.clear();
         about.setFocus(focus);
         QTest::keyClick(QApplication::focusWidget(), key);
         EXPECT_EQ(keys, (std::vector{std::pair{kind, static_cast<int>(focus)}}))
             << key << " on " << focus;
     }
-    QWidget* next = about.control(FrmAbout::cmdOK)->nextInFocusChain();
+    QWidget* next = about.control(AboutWindow::okButton)->nextInFocusChain();
     while (next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
-    EXPECT_EQ(next, about.control(FrmAbout::cmdSysInfo)) << "OK, then System Info";
+    EXPECT_EQ(next, about.control(AboutWindow::systemInfoButton)) << "OK, then System Info";
 
-    auto* title = qobject_cast<QLabel*>(about.control(FrmAbout::lblTitle));
+    auto* title = qobject_cast<QLabel*>(about.control(AboutWindow::titleLabel));
     EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(192, 0, 0));
     EXPECT_TRUE(title->alignment() & Qt::AlignHCenter);
     EXPECT_TRUE(title->text().startsWith("Orvanto  - By "));
-    auto* contact = qobject_cast<QLabel*>(about.control(FrmAbout::Label1));
+    auto* contact = qobject_cast<QLabel*>(about.control(AboutWindow::contactLabel));
     EXPECT_EQ(contact->palette().color(QPalette::WindowText), QColor(0, 0, 255));
-    QWidget* line = about.control(FrmAbout::Line1_0);
+    QWidget* line = about.control(AboutWindow::ruleLine);
     EXPECT_EQ(line->palette().color(QPalette::Window), QColor(255, 255, 255));
     EXPECT_EQ(line->height(), 2);
 }
@@ -521,11 +526,11 @@ TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
         std::vector<int> fixedColours;  // labels whose colour the layout gives
     };
     const std::vector<Window> windows{
-        {"settings", Setting::layout(), {}},
+        {"settings", SettingsWindow::layout(), {}},
         {"about",
-         FrmAbout::layout(),
-         {FrmAbout::lblTitle, FrmAbout::lblDescription, FrmAbout::lblDisclaimer, FrmAbout::Label1,
-          FrmAbout::Label2}}};
+         AboutWindow::layout(),
+         {AboutWindow::titleLabel, AboutWindow::descriptionLabel, AboutWindow::disclaimerLabel,
+          AboutWindow::contactLabel, AboutWindow::webLabel}}};
     for (const auto& [theme, palette] : {std::pair{"light", light}, {"dark", darkPalette()}}) {
         QApplication::setPalette(palette);
         for (const auto& w : windows) {
@@ -568,8 +573,8 @@ TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
 }
 
 TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
-    QtWindow settings(Setting::layout(), [](const platform::WindowEvent&) {});
-    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    QtWindow settings(SettingsWindow::layout(), [](const platform::WindowEvent&) {});
+    QtWindow about(AboutWindow::layout(), [](const platform::WindowEvent&) {});
     settings.show();
     about.show();
     auto name = [](QWidget* widget) {
@@ -583,16 +588,16 @@ TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
                   QAccessible::Dialog);
     }
     const std::vector<std::pair<QWidget*, QString>> named{
-        {settings.control(Setting::List1), "Entries"},
-        {settings.control(Setting::Text2), "Name"},
-        {settings.control(Setting::Text1), "Path"},
-        {settings.control(Setting::Command2), "Add"},
-        {settings.control(Setting::Command3), "Apply Changes"},
-        {settings.control(Setting::Command4), "Delete"},
-        {settings.control(Setting::Command5), "Browse"},
-        {settings.control(Setting::Command1), "Close"},
-        {about.control(FrmAbout::cmdOK), "OK"},
-        {about.control(FrmAbout::cmdSysInfo), "System Info..."},
+        {settings.control(SettingsWindow::entryList), "Entries"},
+        {settings.control(SettingsWindow::nameBox), "Name"},
+        {settings.control(SettingsWindow::pathBox), "Path"},
+        {settings.control(SettingsWindow::addButton), "Add"},
+        {settings.control(SettingsWindow::applyButton), "Apply Changes"},
+        {settings.control(SettingsWindow::deleteButton), "Delete"},
+        {settings.control(SettingsWindow::browseButton), "Browse"},
+        {settings.control(SettingsWindow::closeButton), "Close"},
+        {about.control(AboutWindow::okButton), "OK"},
+        {about.control(AboutWindow::systemInfoButton), "System Info..."},
     };
     for (const auto& [widget, expected] : named) {
         EXPECT_EQ(name(widget), expected) << qPrintable(widget->objectName());
@@ -608,15 +613,16 @@ TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
 }
 
 TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
-    QtWindow about(FrmAbout::layout(), [](const platform::WindowEvent&) {});
+    QtWindow about(AboutWindow::layout(), [](const platform::WindowEvent&) {});
     about.show();
     QApplication::setActiveWindow(about.widget());
-    about.setFocus(FrmAbout::cmdOK);
-    auto* ok = qobject_cast<QPushButton*>(about.control(FrmAbout::cmdOK));
+    about.setFocus(AboutWindow::okButton);
+    auto* ok = qobject_cast<QPushButton*>(about.control(AboutWindow::okButton));
     EXPECT_TRUE(ok->isDefault()) << "drawn as the default button";
     EXPECT_TRUE(about.widget()->testAttribute(Qt::WA_KeyboardFocusChange))
         << "the focus frame shows before any key is pressed";
-    EXPECT_FALSE(qobject_cast<QPushButton*>(about.control(FrmAbout::cmdSysInfo))->isDefault());
+    EXPECT_FALSE(
+        qobject_cast<QPushButton*>(about.control(AboutWindow::systemInfoButton))->isDefault());
 }
 
 TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
@@ -649,19 +655,19 @@ TEST(QtIcon, IsDrawnSharpAtEverySizeAPanelOrScreenAsksFor) {
 TEST(QtSettingsKeys, EnterAndEscReachTheWindowFromABoxAndFromAButton) {
     using Kind = platform::WindowEvent::Kind;
     std::vector<std::pair<Kind, int>> keys;
-    QtWindow settings(Setting::layout(), [&](const platform::WindowEvent& event) {
+    QtWindow settings(SettingsWindow::layout(), [&](const platform::WindowEvent& event) {
         keys.emplace_back(event.kind, event.control);
     });
     settings.show();
     QApplication::setActiveWindow(settings.widget());
-    settings.setFocus(Setting::Text2);
+    settings.setFocus(SettingsWindow::nameBox);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    settings.setFocus(Setting::Command2);
+    settings.setFocus(SettingsWindow::addButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_EQ(keys, (std::vector<std::pair<Kind, int>>{{Kind::Enter, Setting::Text2},
-                                                       {Kind::Escape, Setting::Text2},
-                                                       {Kind::Enter, Setting::Command2}}));
+    EXPECT_EQ(keys, (std::vector<std::pair<Kind, int>>{{Kind::Enter, SettingsWindow::nameBox},
+                                                       {Kind::Escape, SettingsWindow::nameBox},
+                                                       {Kind::Enter, SettingsWindow::addButton}}));
 }
 
 }  // namespace

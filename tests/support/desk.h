@@ -11,7 +11,7 @@
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"
 #include "support/platformtext.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 namespace orvanto::test {
 
@@ -30,7 +30,7 @@ public:
     // The captions of the visible launch slots, in menu order.
     std::vector<std::string> visibleCaptions() const {
         std::vector<std::string> captions;
-        for (const auto& slot : form.item1()) {
+        for (const auto& slot : form.launchSlots()) {
             if (slot.visible) captions.push_back(slot.caption);
         }
         return captions;
@@ -49,7 +49,7 @@ public:
     FakeStarter starter;
     NoRegistry registry;
     NoFiles files;
-    Form1 form{{toolkit, tray, settings, starter, text, registry, files}};
+    TrayWindow form{{toolkit, tray, settings, starter, text, registry, files}};
 };
 
 }  // namespace orvanto::test

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "about/frmabout.h"
-#include "settings/setting.h"
+#include "about/aboutwindow.h"
+#include "settings/settingswindow.h"
 
 namespace orvanto {
 namespace {
@@ -33,7 +33,7 @@ TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
     };
     for (const Theme theme : {Theme{"light", 0x000000, 0xF0F0F0}, Theme{"dark", 0xEEEEEE, 0x353535},
                               Theme{"high contrast", 0xFFFFFF, 0x000000}}) {
-        for (const auto& layout : {Setting::layout(), FrmAbout::layout()}) {
+        for (const auto& layout : {SettingsWindow::layout(), AboutWindow::layout()}) {
             for (const auto& control : layout.controls) {
                 if (control.kind != platform::ControlKind::Label &&
                     control.kind != platform::ControlKind::Frame) {
@@ -51,17 +51,17 @@ TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
 }
 
 TEST(Colours, TheAboutWindowKeepsItsColoursOnItsOwnLightFace) {
-    const auto about = FrmAbout::layout();
+    const auto about = AboutWindow::layout();
     ASSERT_TRUE(about.face.has_value());
     auto colourOf = [&](int control) {
         return about.controls.at(static_cast<std::size_t>(control)).colour.value_or(about.faceText);
     };
-    EXPECT_EQ(colourOf(FrmAbout::lblTitle), 0xC00000u);
-    EXPECT_EQ(colourOf(FrmAbout::Label1), 0x0000FFu);
-    EXPECT_EQ(colourOf(FrmAbout::Label2), 0x0000FFu);
-    EXPECT_EQ(colourOf(FrmAbout::lblDescription), 0x000000u);
-    EXPECT_EQ(colourOf(FrmAbout::Line1_0), 0xFFFFFFu);
-    for (const auto& control : Setting::layout().controls) {
+    EXPECT_EQ(colourOf(AboutWindow::titleLabel), 0xC00000u);
+    EXPECT_EQ(colourOf(AboutWindow::contactLabel), 0x0000FFu);
+    EXPECT_EQ(colourOf(AboutWindow::webLabel), 0x0000FFu);
+    EXPECT_EQ(colourOf(AboutWindow::descriptionLabel), 0x000000u);
+    EXPECT_EQ(colourOf(AboutWindow::ruleLine), 0xFFFFFFu);
+    for (const auto& control : SettingsWindow::layout().controls) {
         EXPECT_FALSE(control.colour.has_value()) << control.name << " takes the theme's colour";
     }
 }

@@ -19,7 +19,7 @@
 #include "support/record.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 namespace orvanto::posix {
 namespace {
@@ -147,12 +147,12 @@ TEST_F(Starter, AThousandLaunchesLeaveNoZombieNoDescriptorAndLittleMemory) {
     test::NoFiles files;
     settings.set(kApplication, kSection, "Helper", helper + " an-argument");
     settings.set(kApplication, kSection, kListKey, "Helper");
-    Form1 form({toolkit, tray, settings, starter, text, registry, files});
-    form.Form_Load();
-    for (int i = 0; i < 50; ++i) form.item1_Click(0);  // warm up the allocator
+    TrayWindow form({toolkit, tray, settings, starter, text, registry, files});
+    form.load();
+    for (int i = 0; i < 50; ++i) form.launch(0);  // warm up the allocator
     const int descriptors = openDescriptors();
     const long memory = residentKiB();
-    for (int i = 0; i < 1000; ++i) form.item1_Click(0);
+    for (int i = 0; i < 1000; ++i) form.launch(0);
     EXPECT_TRUE(toolkit.boxes.empty());
     EXPECT_EQ(openDescriptors(), descriptors);
     const long grown = residentKiB() - memory;

@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
-#include "about/frmabout.h"
-#include "settings/setting.h"
+#include "about/aboutwindow.h"
+#include "settings/settingswindow.h"
 #include "support/desk.h"
 #include "ui/windowcontroller.h"
 
@@ -14,8 +14,8 @@ namespace orvanto {
 namespace {
 
 using Kind = platform::WindowEvent::Kind;
-using S = Setting;
-using A = FrmAbout;
+using S = SettingsWindow;
+using A = AboutWindow;
 
 struct RuleCase {
     const char* what;
@@ -35,28 +35,38 @@ TEST(WindowRules, EnterEscAndCloseAsEachWindowIsLaidOut) {
     const auto about = A::layout();
     const auto settings = S::layout();
     const RuleCase cases[] = {
-        {"Esc presses About's OK", about, Kind::Escape, A::cmdOK, {}, A::cmdOK},
-        {"Esc presses OK from System Info", about, Kind::Escape, A::cmdSysInfo, {}, A::cmdOK},
-        {"Enter presses the focused OK", about, Kind::Enter, A::cmdOK, {}, A::cmdOK},
+        {"Esc presses About's OK", about, Kind::Escape, A::okButton, {}, A::okButton},
+        {"Esc presses OK from System Info",
+         about,
+         Kind::Escape,
+         A::systemInfoButton,
+         {},
+         A::okButton},
+        {"Enter presses the focused OK", about, Kind::Enter, A::okButton, {}, A::okButton},
         {"Enter presses the focused System Info",
          about,
          Kind::Enter,
-         A::cmdSysInfo,
+         A::systemInfoButton,
          {},
-         A::cmdSysInfo},
-        {"Enter with no focus presses the default", about, Kind::Enter, -1, {}, A::cmdOK},
-        {"Enter on a label presses the default", about, Kind::Enter, A::lblTitle, {}, A::cmdOK},
+         A::systemInfoButton},
+        {"Enter with no focus presses the default", about, Kind::Enter, -1, {}, A::okButton},
+        {"Enter on a label presses the default",
+         about,
+         Kind::Enter,
+         A::titleLabel,
+         {},
+         A::okButton},
         {"a disabled cancel button is not pressed",
          about,
          Kind::Escape,
-         A::cmdSysInfo,
-         {A::cmdOK},
+         A::systemInfoButton,
+         {A::okButton},
          -1},
         {"a disabled focused button is not pressed",
          about,
          Kind::Enter,
-         A::cmdSysInfo,
-         {A::cmdSysInfo},
+         A::systemInfoButton,
+         {A::systemInfoButton},
          -1},
         {"without a control box, close does nothing", about, Kind::CloseRequested, -1, {}, -1},
         {"with one, close presses the cancel button",
@@ -64,17 +74,17 @@ TEST(WindowRules, EnterEscAndCloseAsEachWindowIsLaidOut) {
          Kind::CloseRequested,
          -1,
          {},
-         A::cmdOK},
-        {"Enter in the name box presses nothing", settings, Kind::Enter, S::Text2, {}, -1},
-        {"Esc in the settings presses nothing", settings, Kind::Escape, S::Command1, {}, -1},
-        {"Enter presses the focused Add", settings, Kind::Enter, S::Command2, {}, S::Command2},
+         A::okButton},
+        {"Enter in the name box presses nothing", settings, Kind::Enter, S::nameBox, {}, -1},
+        {"Esc in the settings presses nothing", settings, Kind::Escape, S::closeButton, {}, -1},
+        {"Enter presses the focused Add", settings, Kind::Enter, S::addButton, {}, S::addButton},
         {"Enter on a disabled Apply Changes",
          settings,
          Kind::Enter,
-         S::Command3,
-         {S::Command3},
+         S::applyButton,
+         {S::applyButton},
          -1},
-        {"Enter in the list presses nothing", settings, Kind::Enter, S::List1, {}, -1},
+        {"Enter in the list presses nothing", settings, Kind::Enter, S::entryList, {}, -1},
         {"the settings refuse the close", settings, Kind::CloseRequested, -1, {}, -1},
         {"a settings window with a control box but no cancel button",
          withControlBox(settings),
@@ -82,8 +92,18 @@ TEST(WindowRules, EnterEscAndCloseAsEachWindowIsLaidOut) {
          -1,
          {},
          -1},
-        {"a click runs the button's action", settings, Kind::Clicked, S::Command5, {}, S::Command5},
-        {"a chosen row runs the list's action", settings, Kind::RowChosen, S::List1, {}, S::List1},
+        {"a click runs the button's action",
+         settings,
+         Kind::Clicked,
+         S::browseButton,
+         {},
+         S::browseButton},
+        {"a chosen row runs the list's action",
+         settings,
+         Kind::RowChosen,
+         S::entryList,
+         {},
+         S::entryList},
     };
     for (const auto& c : cases) {
         test::FakeWindow window(c.layout, nullptr);
@@ -96,21 +116,21 @@ class WindowControllerTest : public testing::Test, public test::Desk {};
 
 TEST_F(WindowControllerTest, KeysRunTheWindowsOwnActions) {
     store({{"calc", "/usr/bin/calc"}});
-    form.Form_Load();
-    form.menusettings_Click();
+    form.load();
+    form.openSettings();
     auto& window = *toolkit.windows.back();
-    window.type(S::Text2, "Editor");
-    window.type(S::Text1, "/usr/bin/editor");
-    window.focus = S::Command2;
+    window.type(S::nameBox, "Editor");
+    window.type(S::pathBox, "/usr/bin/editor");
+    window.focus = S::addButton;
     window.press(Kind::Enter);
-    EXPECT_EQ(form.menuentries().pathOf("Editor"), "/usr/bin/editor") << "Enter on Add adds";
+    EXPECT_EQ(form.entryTable().pathOf("Editor"), "/usr/bin/editor") << "Enter on Add adds";
 
-    form.menuabout_Click();
+    form.openAbout();
     auto& about = *toolkit.windows.back();
-    ASSERT_NE(form.about(), nullptr);
-    about.focus = A::cmdSysInfo;
+    ASSERT_NE(form.aboutWindow(), nullptr);
+    about.focus = A::systemInfoButton;
     about.press(Kind::Escape);
-    EXPECT_EQ(form.about(), nullptr) << "Esc unloads the About window";
+    EXPECT_EQ(form.aboutWindow(), nullptr) << "Esc unloads the About window";
     EXPECT_TRUE(toolkit.boxes.empty());
 }
 
@@ -118,19 +138,19 @@ TEST_F(WindowControllerTest, AnActionThatThrowsIsSaidAndTheWindowGoesOn) {
     HandlerGuard guard{toolkit};
     WindowController window(toolkit, guard, A::layout());
     int runs = 0;
-    window.on(A::cmdOK, [&] {
+    window.on(A::okButton, [&] {
         ++runs;
         throw std::runtime_error("the disk is gone");
     });
     window.make();
     auto& fake = *toolkit.windows.back();
-    fake.click(A::cmdOK);
+    fake.click(A::okButton);
     fake.press(Kind::Escape);
     EXPECT_EQ(runs, 2);
     ASSERT_EQ(toolkit.boxes.size(), 2u);
     EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "the disk is gone");
     EXPECT_EQ(toolkit.boxes[0].owner, window.get());
-    fake.click(A::cmdSysInfo);  // no action bound: nothing happens
+    fake.click(A::systemInfoButton);  // no action bound: nothing happens
     EXPECT_EQ(toolkit.boxes.size(), 2u);
 }
 

@@ -22,7 +22,7 @@ bool waitFor(const std::function<bool()>& done, int ms = 15000) {
     return done();
 }
 
-HWND form1() {
+HWND trayWindow() {
     return FindWindowW(L"OrvantoForm1", L"Form1");
 }
 
@@ -41,10 +41,10 @@ int failed(const char* what) {
 int wmain(int argc, wchar_t* argv[]) {
     const std::wstring_view verb = argc == 2 ? argv[1] : L"";
     if (verb == L"wait") {
-        return waitFor([] { return form1() != nullptr; }) ? 0 : failed("no running copy");
+        return waitFor([] { return trayWindow() != nullptr; }) ? 0 : failed("no running copy");
     }
     if (verb == L"menu") {
-        HWND window = form1();
+        HWND window = trayWindow();
         if (window == nullptr) return failed("no running copy");
         PostMessageW(window, WM_MOUSEMOVE, 1, WM_RBUTTONUP);  // the tray icon's callback
         return waitFor([] { return visibleMenu() != nullptr; }) ? 0 : failed("no menu opened");

@@ -14,7 +14,7 @@
 #include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
 #include "platform/win32/winwindow.h"
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 
 namespace orvanto::win32 {
 namespace {
@@ -41,8 +41,8 @@ HDROP dropOf(const std::vector<std::wstring>& files) {
 TEST(WinWindow, ReportsADroppedFileEnterEscAndTheRefusedClose) {
     std::vector<platform::WindowEvent> reported;
     WinWindow window(
-        Setting::layout(), [&](const platform::WindowEvent& event) { reported.push_back(event); },
-        nullptr);
+        SettingsWindow::layout(),
+        [&](const platform::WindowEvent& event) { reported.push_back(event); }, nullptr);
     ASSERT_TRUE(IsWindow(window.hwnd()));
     EXPECT_TRUE(GetWindowLongW(window.hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES)
         << std::hex << GetWindowLongW(window.hwnd(), GWL_EXSTYLE);
@@ -53,13 +53,13 @@ TEST(WinWindow, ReportsADroppedFileEnterEscAndTheRefusedClose) {
     EXPECT_EQ(reported[0].kind, Kind::FileDropped);
     EXPECT_EQ(reported[0].file, "C:\\Apps\\Tool \xC3\x84.lnk") << "the first, in UTF-8";
 
-    window.setFocus(Setting::Command2);
+    window.setFocus(SettingsWindow::addButton);
     SendMessageW(window.hwnd(), WM_COMMAND, IDOK, 0);
     SendMessageW(window.hwnd(), WM_COMMAND, IDCANCEL, 0);
     SendMessageW(window.hwnd(), WM_CLOSE, 0, 0);
     ASSERT_EQ(reported.size(), 4u);
     EXPECT_EQ(reported[1].kind, Kind::Enter);
-    EXPECT_EQ(reported[1].control, Setting::Command2) << "with the focused control";
+    EXPECT_EQ(reported[1].control, SettingsWindow::addButton) << "with the focused control";
     EXPECT_EQ(reported[2].kind, Kind::Escape);
     EXPECT_EQ(reported[3].kind, Kind::CloseRequested);
     EXPECT_TRUE(IsWindow(window.hwnd())) << "a close destroys nothing";

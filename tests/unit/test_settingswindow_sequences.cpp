@@ -20,18 +20,18 @@
 #include <tuple>
 #include <vector>
 
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
 #include "support/platformtext.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 #include "ui/handlerguard.h"
 
 namespace orvanto {
 namespace {
 
-using S = Setting;
+using S = SettingsWindow;
 
 // A store whose sets reach the disk only when a commit succeeds, as the real ones: a program
 // started afterwards reads only what was committed.
@@ -85,7 +85,7 @@ private:
 struct Program {
     Program(DiskStore& store, const platform::Text& text)
         : form({toolkit, tray, store, starter, text, registry, files}) {
-        form.Form_Load();
+        form.load();
     }
 
     // Right-button release over the icon, then the menu item `index`.
@@ -94,7 +94,9 @@ struct Program {
         tray.requestMenu();
     }
     test::FakeWindow* settings() const {
-        return form.setting() ? static_cast<test::FakeWindow*>(form.setting()->window()) : nullptr;
+        return form.settingsWindow()
+                   ? static_cast<test::FakeWindow*>(form.settingsWindow()->window())
+                   : nullptr;
     }
 
     test::FakeToolkit toolkit;
@@ -102,7 +104,7 @@ struct Program {
     test::FakeStarter starter;
     test::NoRegistry registry;
     test::NoFiles files;
-    Form1 form;
+    TrayWindow form;
 };
 
 enum class Kind {
@@ -199,54 +201,54 @@ public:
         const bool shown = window != nullptr && window->visible;
         switch (step.kind) {
             case Kind::OpenSettings:
-                program_->choose(Form1::kMenuSettings);
+                program_->choose(TrayWindow::kMenuSettings);
                 break;
             case Kind::PickRow:
                 if (!shown) return {};
-                window->pick(S::List1, step.text);
+                window->pick(S::entryList, step.text);
                 break;
             case Kind::TypeName:
             case Kind::TypePath:
                 if (!shown) return {};
-                window->type(step.kind == Kind::TypeName ? S::Text2 : S::Text1, step.text);
+                window->type(step.kind == Kind::TypeName ? S::nameBox : S::pathBox, step.text);
                 break;
             case Kind::Add:
                 if (!shown) return {};
                 expectAdd(*window);
-                window->click(S::Command2);
+                window->click(S::addButton);
                 break;
             case Kind::Apply:
-                if (!shown || !window->enabled(S::Command3)) return {};
+                if (!shown || !window->enabled(S::applyButton)) return {};
                 expectApply(*window);
-                window->click(S::Command3);
+                window->click(S::applyButton);
                 break;
             case Kind::Delete:
-                if (!shown || !window->enabled(S::Command4)) return {};
-                if (const int row = window->listIndex(S::List1); row >= 0)
-                    erase(window_, window->controls[S::List1].rows.at(row));
-                window->click(S::Command4);
+                if (!shown || !window->enabled(S::deleteButton)) return {};
+                if (const int row = window->listIndex(S::entryList); row >= 0)
+                    erase(window_, window->controls[S::entryList].rows.at(row));
+                window->click(S::deleteButton);
                 break;
             case Kind::Browse:
                 if (!shown) return {};
                 program_->toolkit.chosenFile = step.text;
-                window->click(S::Command5);
+                window->click(S::browseButton);
                 break;
             case Kind::Close:
             case Kind::CloseFailing:
                 if (!shown) return {};
                 store_.failNextCommit = step.kind == Kind::CloseFailing;
-                window->click(S::Command1);
+                window->click(S::closeButton);
                 if (step.kind == Kind::Close) saved_ = inRowOrder(*window);
                 return checkClose(*window, step.kind == Kind::Close);
             case Kind::Launch:
                 return launch(step.n);
             case Kind::ExitWhileBoxUp:
-                program_->toolkit.whileBoxUp = [this] { program_->choose(Form1::kMenuExit); };
+                program_->toolkit.whileBoxUp = [this] { program_->choose(TrayWindow::kMenuExit); };
                 break;
             case Kind::Restart:
                 program_->toolkit.whileBoxUp = nullptr;
-                program_->choose(Form1::kMenuExit);
-                if (program_->form.setting() != nullptr)
+                program_->choose(TrayWindow::kMenuExit);
+                if (program_->form.settingsWindow() != nullptr)
                     return "after Exit the settings window is still loaded";
                 store_.restart();
                 start();
@@ -275,29 +277,29 @@ private:
 
     // "Add" takes a new name that is not the list's key, has no comma, while the menu has room.
     void expectAdd(const test::FakeWindow& window) {
-        const auto name = window.text(S::Text2);
+        const auto name = window.text(S::nameBox);
         if (name.empty() || name.find(',') != std::string::npos ||
             same(name, std::string(kListKey)) || find(window_, name) != nullptr ||
             window_.size() >= kMenuSlots)
             return;
-        window_.push_back({name, window.text(S::Text1)});
+        window_.push_back({name, window.text(S::pathBox)});
     }
 
     // "Apply Changes" gives the selected row's entry the path box's text, when the name box
     // still names that entry.
     void expectApply(const test::FakeWindow& window) {
-        const int row = window.listIndex(S::List1);
-        const auto name = window.text(S::Text2);
-        if (row < 0 || name.empty() || window.text(S::Frame1) != name) return;
-        const auto& selected = window.controls[S::List1].rows.at(static_cast<std::size_t>(row));
+        const int row = window.listIndex(S::entryList);
+        const auto name = window.text(S::nameBox);
+        if (row < 0 || name.empty() || window.text(S::entryFrame) != name) return;
+        const auto& selected = window.controls[S::entryList].rows.at(static_cast<std::size_t>(row));
         if (!same(selected, name)) return;
         erase(window_, selected);
-        window_.push_back({name, window.text(S::Text1)});
+        window_.push_back({name, window.text(S::pathBox)});
     }
 
     std::vector<Entry> inRowOrder(const test::FakeWindow& window) const {
         std::vector<Entry> ordered;
-        for (const auto& row : window.controls[S::List1].rows)
+        for (const auto& row : window.controls[S::entryList].rows)
             if (const auto* entry = find(window_, row)) ordered.push_back(*entry);
         return ordered;
     }
@@ -309,9 +311,9 @@ private:
         }
         if (program_->toolkit.ended != 0) return "the program ended";
         const auto* window = program_->settings();
-        if (window == nullptr) return compareTable(program_->form.menuentries());
-        const auto& rows = window->controls[S::List1].rows;
-        if (rows != program_->form.setting()->rows())
+        if (window == nullptr) return compareTable(program_->form.entryTable());
+        const auto& rows = window->controls[S::entryList].rows;
+        if (rows != program_->form.settingsWindow()->rows())
             return "the list shows other rows than it keeps";
         for (std::size_t i = 1; i < rows.size(); ++i) {
             if (rowsOrder_.before(rows[i], rows[i - 1]))
@@ -325,7 +327,7 @@ private:
             if (find(window_, row) == nullptr)
                 return "row \"" + row + "\" is no entry of the user's";
         }
-        return compareTable(program_->form.menuentries());
+        return compareTable(program_->form.entryTable());
     }
 
     std::optional<std::string> compareTable(const EntryTable& table) const {
@@ -365,10 +367,10 @@ private:
                    list + '"';
         // The menu: the first slots show the saved entries in order.
         std::vector<std::string> captions;
-        for (const auto& slot : program_->form.item1())
+        for (const auto& slot : program_->form.launchSlots())
             if (slot.visible) captions.push_back(slot.caption);
         for (std::size_t i = 0; i < captions.size() || i < saved_.size(); ++i) {
-            if (i == Form1::kSlotCount) break;
+            if (i == TrayWindow::kSlotCount) break;
             if (i >= captions.size() || i >= saved_.size() || captions[i] != saved_[i].name)
                 return "the menu's slot " + std::to_string(i) + " does not show the saved entry";
         }
@@ -377,7 +379,7 @@ private:
 
     // A slot starts what its entry holds now; a slot whose entry is gone says so in a box.
     std::optional<std::string> launch(int slot) {
-        const auto& item = program_->form.item1().at(static_cast<std::size_t>(slot));
+        const auto& item = program_->form.launchSlots().at(static_cast<std::size_t>(slot));
         if (!item.visible) return {};
         const auto startsBefore = program_->starter.started.size();
         const auto boxesBefore = program_->toolkit.boxes.size();
@@ -443,7 +445,7 @@ Seed makeSeed(std::mt19937& random) {
 Step makeStep(std::mt19937& random, const Program& program) {
     const auto* window = program.settings();
     std::vector<std::string> rows;
-    if (window != nullptr) rows = window->controls[S::List1].rows;
+    if (window != nullptr) rows = window->controls[S::entryList].rows;
     auto aName = [&]() -> std::string {
         if (!rows.empty() && random() % 2 == 0) {
             std::string row = rows[random() % rows.size()];
@@ -487,7 +489,7 @@ Step makeStep(std::mt19937& random, const Program& program) {
         case 16:
             return {Kind::CloseFailing};
         case 17:
-            return {Kind::Launch, "", static_cast<int>(random() % Form1::kSlotCount)};
+            return {Kind::Launch, "", static_cast<int>(random() % TrayWindow::kSlotCount)};
         case 18:
             return {Kind::ExitWhileBoxUp};
         default:

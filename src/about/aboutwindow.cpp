@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "about/frmabout.h"
+#include "about/aboutwindow.h"
 
 #include <cstdio>
 #include <optional>
@@ -34,7 +34,7 @@ constexpr const char* kDisclaimer =
 
 }  // namespace
 
-platform::WindowSpec FrmAbout::layout() {
+platform::WindowSpec AboutWindow::layout() {
     platform::WindowSpec layout;
     layout.caption = "About Orvanto";
     layout.font = kFormFont;
@@ -43,8 +43,8 @@ platform::WindowSpec FrmAbout::layout() {
     layout.controlBox = false;
     layout.centred = true;
     layout.showInTaskbar = false;
-    layout.defaultButton = cmdOK;
-    layout.cancelButton = cmdOK;
+    layout.defaultButton = okButton;
+    layout.cancelButton = okButton;
     layout.face = kFace;
     layout.faceText = kBlack;
     layout.controls.resize(kControlCount);
@@ -59,74 +59,74 @@ platform::WindowSpec FrmAbout::layout() {
         return &c;
     };
     const Font bold825{"MS Sans Serif", 8.25, true};
-    control(lblTitle, "lblTitle", ControlKind::Label, {330, 240, 5085, 480},
+    control(titleLabel, "lblTitle", ControlKind::Label, {330, 240, 5085, 480},
             std::string(product::kTitle) + "  - By " + product::kMaker, {"Comic Sans MS", 12, true},
             kDarkRed, Align::Centre);
-    control(lblVersion, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225},
+    control(versionLabel, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225},
             std::string("Version ") + product::kVersion, bold825, std::nullopt);
-    control(lblDescription, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
+    control(descriptionLabel, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
             kDescription, {}, kBlack);
-    control(Line1_0, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)
+    control(ruleLine, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)
         ->lineWidth = 2;
-    control(lblDisclaimer, "lblDisclaimer", ControlKind::Label, {255, 2505, 4110, 465}, kDisclaimer,
-            {}, kBlack);
-    control(cmdOK, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, std::nullopt)
+    control(disclaimerLabel, "lblDisclaimer", ControlKind::Label, {255, 2505, 4110, 465},
+            kDisclaimer, {}, kBlack);
+    control(okButton, "cmdOK", ControlKind::Button, {4605, 2745, 1260, 345}, "OK", {}, std::nullopt)
         ->tabIndex = 0;
-    control(Label1, "Label1", ControlKind::Label, {240, 3120, 4215, 255},
+    control(contactLabel, "Label1", ControlKind::Label, {240, 3120, 4215, 255},
             std::string("Contact me at ") + product::kContactEmail, bold825, kBlue, Align::Centre);
-    control(cmdSysInfo, "cmdSysInfo", ControlKind::Button, {4620, 3195, 1245, 345},
+    control(systemInfoButton, "cmdSysInfo", ControlKind::Button, {4620, 3195, 1245, 345},
             "&System Info...", {}, std::nullopt)
         ->tabIndex = 1;
-    control(Label2, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, product::kWebAddress,
+    control(webLabel, "Label2", ControlKind::Label, {240, 3480, 4335, 255}, product::kWebAddress,
             bold825, kBlue, Align::Centre);
     return layout;
 }
 
-FrmAbout::FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload)
+AboutWindow::AboutWindow(Services services, HandlerGuard& guard, std::function<void()> onUnload)
     : toolkit_(services.toolkit),
       starter_(services.starter),
       registry_(services.registry),
       files_(services.files),
       onUnload_(std::move(onUnload)),
       window_(services.toolkit, guard, layout()) {
-    window_.on(cmdOK, [this] { cmdOK_Click(); });
-    window_.on(cmdSysInfo, [this] { cmdSysInfo_Click(); });
+    window_.on(okButton, [this] { ok(); });
+    window_.on(systemInfoButton, [this] { systemInfo(); });
 }
 
-FrmAbout::~FrmAbout() = default;
+AboutWindow::~AboutWindow() = default;
 
-void FrmAbout::show() {
+void AboutWindow::show() {
     window_.make();
     window_->show();
-    window_->setFocus(cmdOK);
+    window_->setFocus(okButton);
 }
 
-void FrmAbout::cmdOK_Click() {
+void AboutWindow::ok() {
     // Unloaded: hidden now and made anew next time; the object goes when its owner drops it.
     window_->hide();
     loaded_ = false;
     onUnload_();
 }
 
-bool FrmAbout::GetKeyValue(platform::Registry::Root KeyRoot, const std::string& KeyName,
-                           const std::string& SubKeyRef, std::string& KeyVal) {
+bool AboutWindow::readRegistryValue(platform::Registry::Root root, const std::string& keyName,
+                                    const std::string& valueName, std::string& text) {
     platform::Registry::Key key = 0;
     // Read access only: the rights to change machine-wide keys are refused to most users.
-    if (!registry_.open(KeyRoot, KeyName, key)) {
-        KeyVal.clear();
+    if (!registry_.open(root, keyName, key)) {
+        text.clear();
         return false;
     }
     std::vector<std::uint8_t> data(1024, 0);
     std::uint32_t type = 0;
     std::uint32_t size = 1024;
-    if (!registry_.query(key, SubKeyRef, type, data, size)) {
-        KeyVal.clear();
+    if (!registry_.query(key, valueName, type, data, size)) {
+        text.clear();
         registry_.close(key);
         return false;
     }
     if (size == 0) {
         registry_.close(key);
-        throw std::runtime_error("the value " + SubKeyRef + " is empty");
+        throw std::runtime_error("the value " + valueName + " is empty");
     }
     data.resize(size);
     if (type == platform::Registry::kDword && size >= 4) {
@@ -135,28 +135,28 @@ bool FrmAbout::GetKeyValue(platform::Registry::Root KeyRoot, const std::string& 
             data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
         char hex[9];
         std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
-        KeyVal = hex;
+        text = hex;
     } else if (type == platform::Registry::kString) {
         if (data.back() == 0) {
             data.pop_back();
         }
-        KeyVal.assign(data.begin(), data.end());
+        text.assign(data.begin(), data.end());
     }
     registry_.close(key);
     return true;
 }
 
-void FrmAbout::StartSysInfo() {
+void AboutWindow::startSystemInfo() {
     using platform::Registry;
     try {
         std::string path;
-        if (GetKeyValue(Registry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO",
-                        "PATH", path)) {
+        if (readRegistryValue(Registry::Root::LocalMachine,
+                              "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path)) {
             starter_.start(path, platform::ShowState::NormalFocus);
             return;
         }
-        if (GetKeyValue(Registry::Root::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools Location",
-                        "MSINFO", path) &&
+        if (readRegistryValue(Registry::Root::LocalMachine,
+                              "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path) &&
             files_.isNormalFile(path + "\\MSINFO32.EXE")) {
             starter_.start(path + "\\MSINFO32.EXE", platform::ShowState::NormalFocus);
             return;

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "about/frmabout.h"
+#include "about/aboutwindow.h"
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"
 #include "support/platformtext.h"
 #include "support/record.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -146,9 +146,9 @@ protected:
         std::error_code ignored;
         fs::remove_all(folder, ignored);
     }
-    FrmAbout about() {
-        return FrmAbout({toolkit, tray, settings, starter, text, machine.registry(), files}, guard,
-                        [] {});
+    AboutWindow about() {
+        return AboutWindow({toolkit, tray, settings, starter, text, machine.registry(), files},
+                           guard, [] {});
     }
     // A copy of the helper at `where` + "\MSINFO32.EXE", as the second key's rule builds the
     // name. On Linux that is a file beside `where`, its name ending in "\MSINFO32.EXE".
@@ -224,7 +224,7 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
         toolkit.boxes.clear();
         fs::remove(record);
         machine.set(c.values());
-        about().StartSysInfo();
+        about().startSystemInfo();
         if (c.starts) {
             const auto got = test::waitForRecord(record);
             EXPECT_FALSE(got.args.empty()) << "the tool did not start";
@@ -234,7 +234,7 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
 #endif
         } else {
             ASSERT_EQ(toolkit.boxes.size(), 1u);
-            EXPECT_EQ(toolkit.boxes[0].text, FrmAbout::kUnavailable);
+            EXPECT_EQ(toolkit.boxes[0].text, AboutWindow::kUnavailable);
             EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
             EXPECT_EQ(toolkit.boxes[0].style, MessageStyle::OkOnly);
         }
@@ -261,7 +261,8 @@ TEST_F(AboutTest, GetKeyValueReadsTextAndDwordsAndLeavesOtherTypes) {
     };
     for (const auto& c : cases) {
         std::string value = "as passed";
-        EXPECT_EQ(window.GetKeyValue(Registry::Root::LocalMachine, c.key, c.name, value), c.found)
+        EXPECT_EQ(window.readRegistryValue(Registry::Root::LocalMachine, c.key, c.name, value),
+                  c.found)
             << c.name;
         EXPECT_EQ(value, c.value) << c.name;
     }

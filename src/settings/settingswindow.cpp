@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 
 #include "store/entrystore.h"
 
@@ -28,7 +28,7 @@ std::size_t utf16Length(std::string_view text) {
 
 }  // namespace
 
-platform::WindowSpec Setting::layout() {
+platform::WindowSpec SettingsWindow::layout() {
     platform::WindowSpec layout;
     layout.caption = "Orvanto Settings";
     layout.font = kFormFont;
@@ -42,108 +42,108 @@ platform::WindowSpec Setting::layout() {
                        const char* text, Font font, int tabIndex) -> ControlSpec& {
         return platform::declare(layout, id, name, kind, rect, text, std::move(font), tabIndex);
     };
-    control(Frame1, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
-    control(List1, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1)
+    control(entryFrame, "Frame1", ControlKind::Frame, {120, 1920, 7095, 1335}, "", {}, 0);
+    control(entryList, "List1", ControlKind::ListBox, {240, 120, 3975, 1620}, "", {}, 1)
         .accessibleName = "Entries";
-    control(Command2, "Command2", ControlKind::Button, {4440, 120, 1215, 375}, "Add", kBold825, 2);
-    control(Command3, "Command3", ControlKind::Button, {4320, 1320, 1695, 375}, "Apply Changes",
+    control(addButton, "Command2", ControlKind::Button, {4440, 120, 1215, 375}, "Add", kBold825, 2);
+    control(applyButton, "Command3", ControlKind::Button, {4320, 1320, 1695, 375}, "Apply Changes",
             kBold825, 3);
-    control(Command4, "Command4", ControlKind::Button, {4440, 720, 1215, 375}, "Delete", kBold825,
-            4);
+    control(deleteButton, "Command4", ControlKind::Button, {4440, 720, 1215, 375}, "Delete",
+            kBold825, 4);
     // The boxes are called what their labels say.
     for (auto [id, name, rect, tab, called] :
-         {std::tuple{Text2, "Text2", platform::Rect{960, 360, 4575, 285}, 5, "Name"},
-          std::tuple{Text1, "Text1", platform::Rect{960, 840, 4575, 285}, 6, "Path"}}) {
+         {std::tuple{nameBox, "Text2", platform::Rect{960, 360, 4575, 285}, 5, "Name"},
+          std::tuple{pathBox, "Text1", platform::Rect{960, 840, 4575, 285}, 6, "Path"}}) {
         auto& box = control(id, name, ControlKind::TextBox, rect, "", {}, tab);
-        box.parent = Frame1;
+        box.parent = entryFrame;
         box.accessibleName = called;
     }
-    control(Command5, "Command5", ControlKind::Button, {5760, 840, 1215, 375}, "Browse", kBold825,
-            7)
-        .parent = Frame1;
+    control(browseButton, "Command5", ControlKind::Button, {5760, 840, 1215, 375}, "Browse",
+            kBold825, 7)
+        .parent = entryFrame;
     for (auto [id, name, rect, text, tab] :
-         {std::tuple{Label1_0, "Label1(0)", platform::Rect{240, 840, 735, 255}, "Path : ", 8},
-          std::tuple{Label1_1, "Label1(1)", platform::Rect{120, 360, 855, 255}, "Name : ", 9}}) {
+         {std::tuple{pathLabel, "Label1(0)", platform::Rect{240, 840, 735, 255}, "Path : ", 8},
+          std::tuple{nameLabel, "Label1(1)", platform::Rect{120, 360, 855, 255}, "Name : ", 9}}) {
         auto& label = control(id, name, ControlKind::Label, rect, text, kBold975, tab);
-        label.parent = Frame1;
+        label.parent = entryFrame;
         label.align = Align::Centre;
         label.autoSize = true;
     }
-    control(Command1, "Command1", ControlKind::Button, {6000, 120, 1215, 495}, "Close", kBold975,
+    control(closeButton, "Command1", ControlKind::Button, {6000, 120, 1215, 495}, "Close", kBold975,
             10);
     return layout;
 }
 
-Setting::Setting(Services services, HandlerGuard& guard, EditedEntries entries)
+SettingsWindow::SettingsWindow(Services services, HandlerGuard& guard, EditedEntries entries)
     : entries_(std::move(entries)),
       toolkit_(services.toolkit),
       store_(services.store),
       starter_(services.starter),
       rows_(services.text),
       window_(services.toolkit, guard, layout()) {
-    window_.on(List1, [this] { List1_Click(); });
-    window_.on(Command2, [this] { Command2_Click(); });
-    window_.on(Command3, [this] { Command3_Click(); });
-    window_.on(Command4, [this] { Command4_Click(); });
-    window_.on(Command5, [this] { Command5_Click(); });
-    window_.on(Command1, [this] { Command1_Click(); });
+    window_.on(entryList, [this] { chooseRow(); });
+    window_.on(addButton, [this] { add(); });
+    window_.on(applyButton, [this] { applyChanges(); });
+    window_.on(deleteButton, [this] { deleteEntry(); });
+    window_.on(browseButton, [this] { browse(); });
+    window_.on(closeButton, [this] { close(); });
     window_.onDrop([this](const std::string& file) { takeProgram(file); });
-    cd1_.title = "Select File";
-    cd1_.defaultExtension = "exe";
+    fileDialog_.title = "Select File";
+    fileDialog_.defaultExtension = "exe";
 }
 
-Setting::~Setting() = default;
+SettingsWindow::~SettingsWindow() = default;
 
-void Setting::show() {
+void SettingsWindow::show() {
     if (!window_) {
         window_.make();
-        Form_Load();
+        load();
     }
     window_->show();
     shown_ = true;
-    window_->setFocus(List1);
+    window_->setFocus(entryList);
 }
 
-void Setting::addRow(const std::string& name) {
+void SettingsWindow::addRow(const std::string& name) {
     const int row = rows_.insert(name);
-    window_->listInsert(List1, row, name);
+    window_->listInsert(entryList, row, name);
 }
 
-void Setting::Form_Load() {
+void SettingsWindow::load() {
     // Every entry, also those past the menu's last slot: when the window loads, the table holds
     // what the last rebuild read. Sorted once, and handed to the list box in one batch.
     const auto names = entries_.table.names();
     rows_.assign(std::vector<std::string>(names.begin(), names.end()));
-    window_->listSetRows(List1, rows_.rows());
-    window_->setEnabled(Command3, false);
-    window_->setEnabled(Command4, false);
-    window_->setEnabled(Text1, true);
+    window_->listSetRows(entryList, rows_.rows());
+    window_->setEnabled(applyButton, false);
+    window_->setEnabled(deleteButton, false);
+    window_->setEnabled(pathBox, true);
 }
 
-void Setting::List1_Click() {
-    const int row = window_->listIndex(List1);
+void SettingsWindow::chooseRow() {
+    const int row = window_->listIndex(entryList);
     if (row < 0) {
         return;
     }
     const std::string name = rows_.at(row);
-    window_->setText(Frame1, name);
-    window_->setText(Text2, name);
+    window_->setText(entryFrame, name);
+    window_->setText(nameBox, name);
     // By the row's own text: a name keeps its blanks.
     const auto& table = entries_.table;
-    window_->setText(Text1, table.contains(name) ? table.pathOf(name) : std::string_view());
-    window_->setEnabled(Command4, true);
-    window_->setEnabled(Command3, true);
+    window_->setText(pathBox, table.contains(name) ? table.pathOf(name) : std::string_view());
+    window_->setEnabled(deleteButton, true);
+    window_->setEnabled(applyButton, true);
 }
 
-void Setting::failAdd() {
-    window_->setText(Text1, "");
-    window_->setText(Text2, "");
-    window_->setText(Frame1, "");
-    window_->setFocus(Text2);
+void SettingsWindow::failAdd() {
+    window_->setText(pathBox, "");
+    window_->setText(nameBox, "");
+    window_->setText(entryFrame, "");
+    window_->setFocus(nameBox);
 }
 
-void Setting::Command2_Click() {
-    const std::string name = window_->text(Text2);
+void SettingsWindow::add() {
+    const std::string name = window_->text(nameBox);
     if (!name.empty()) {
         auto& table = entries_.table;
         if (name.find(',') != std::string::npos) {
@@ -169,58 +169,59 @@ void Setting::Command2_Click() {
             toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
-        table.add(window_->text(Text1), name);
+        table.add(window_->text(pathBox), name);
         addRow(name);
     }
-    window_->repaint(List1);
+    window_->repaint(entryList);
 }
 
-void Setting::Command3_Click() {
-    const int row = window_->listIndex(List1);
-    const std::string name = window_->text(Text2);
+void SettingsWindow::applyChanges() {
+    const int row = window_->listIndex(entryList);
+    const std::string name = window_->text(nameBox);
     auto& table = entries_.table;
     // Only the selected row's own entry takes the new path. A failed Add empties the name box and
     // the frame alike, and an empty name must not replace the entry.
-    if (row >= 0 && !name.empty() && window_->text(Frame1) == name &&
+    if (row >= 0 && !name.empty() && window_->text(entryFrame) == name &&
         table.sameName(rows_.at(row), name) && table.contains(name)) {
         const std::string selected = rows_.at(row);
         table.remove(selected);
         rows_.remove(row);
-        window_->listRemove(List1, row);
-        table.add(window_->text(Text1), name);
+        window_->listRemove(entryList, row);
+        table.add(window_->text(pathBox), name);
         addRow(name);
     }
-    window_->setEnabled(Command3, false);
+    window_->setEnabled(applyButton, false);
 }
 
-void Setting::Command4_Click() {
-    const int row = window_->listIndex(List1);
+void SettingsWindow::deleteEntry() {
+    const int row = window_->listIndex(entryList);
     if (row < 0) {
         return;
     }
     // The selected row's entry, whatever the name box says now.
     entries_.table.remove(rows_.at(row));
     rows_.remove(row);
-    window_->listRemove(List1, row);
-    window_->setText(Text1, "");
-    window_->setText(Text2, "");
-    window_->setEnabled(Command4, false);
+    window_->listRemove(entryList, row);
+    window_->setText(pathBox, "");
+    window_->setText(nameBox, "");
+    window_->setEnabled(deleteButton, false);
 }
 
-void Setting::Command5_Click() {
-    if (toolkit_.openFile(cd1_)) takeProgram(cd1_.fileName);
+void SettingsWindow::browse() {
+    if (toolkit_.openFile(fileDialog_)) takeProgram(fileDialog_.fileName);
 }
 
-void Setting::takeProgram(const std::string& file) {
+void SettingsWindow::takeProgram(const std::string& file) {
     // A command line that starts exactly the chosen program, blanks and all, or what an
     // installed application's description starts. Nothing is added before "Add".
     const auto chosen = starter_.programFor(file);
-    window_->setText(Text1, chosen.commandLine);
-    if (window_->text(Text2).empty() && !chosen.name.empty()) window_->setText(Text2, chosen.name);
-    cd1_.fileName = file;  // Browse offers it again
+    window_->setText(pathBox, chosen.commandLine);
+    if (window_->text(nameBox).empty() && !chosen.name.empty())
+        window_->setText(nameBox, chosen.name);
+    fileDialog_.fileName = file;  // Browse offers it again
 }
 
-void Setting::Command1_Click() {
+void SettingsWindow::close() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
     if (!writeEntries(store_, entries_.table, rows_.rows())) {

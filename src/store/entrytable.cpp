@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "store/menuentries.h"
+#include "store/entrytable.h"
 
 #include <functional>
 #include <new>

@@ -15,18 +15,18 @@ namespace orvanto {
 
 // The About window: the product's texts, "OK", and "System Info..." which starts the system's
 // information tool as the registry names it.
-class FrmAbout {
+class AboutWindow {
 public:
     enum Control : int {
-        lblTitle,
-        lblVersion,
-        lblDescription,
-        Line1_0,
-        lblDisclaimer,
-        cmdOK,
-        Label1,
-        cmdSysInfo,
-        Label2,
+        titleLabel,
+        versionLabel,
+        descriptionLabel,
+        ruleLine,
+        disclaimerLabel,
+        okButton,
+        contactLabel,
+        systemInfoButton,
+        webLabel,
         kControlCount
     };
 
@@ -36,25 +36,26 @@ public:
     static platform::WindowSpec layout();
 
     // `onUnload` runs when "OK" has unloaded the window; its events run inside `guard`.
-    FrmAbout(Services services, HandlerGuard& guard, std::function<void()> onUnload);
-    ~FrmAbout();
+    AboutWindow(Services services, HandlerGuard& guard, std::function<void()> onUnload);
+    ~AboutWindow();
 
     // Shows the window, modeless; the first time, it is made.
     void show();
     // False once "OK" has unloaded it.
     bool loaded() const { return loaded_; }
 
-    void cmdOK_Click();
-    void cmdSysInfo_Click() { StartSysInfo(); }
+    void ok();
+    void systemInfo() { startSystemInfo(); }
 
     // Starts the system-information tool, or says that it is unavailable.
-    void StartSysInfo();
+    void startSystemInfo();
 
-    // Reads one registry value into KeyVal: text as it is, a DWORD in hexadecimal, any other
-    // type leaves KeyVal as passed. Returns false, KeyVal empty, when the key or value cannot be
-    // read. Throws std::runtime_error for a value of size 0, which has no last byte to test.
-    bool GetKeyValue(platform::Registry::Root KeyRoot, const std::string& KeyName,
-                     const std::string& SubKeyRef, std::string& KeyVal);
+    // Reads one registry value into `text`: a string as it is, a DWORD in hexadecimal; any
+    // other type leaves `text` as passed. Returns false, `text` empty, when the key or value
+    // cannot be read. Throws std::runtime_error for a value of size 0, which has no last byte to
+    // test.
+    bool readRegistryValue(platform::Registry::Root root, const std::string& keyName,
+                           const std::string& valueName, std::string& text);
 
     platform::NativeWindow* window() const { return window_.get(); }
 

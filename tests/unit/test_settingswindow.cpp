@@ -6,29 +6,29 @@
 #include <algorithm>
 #include <random>
 
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/desk.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 namespace orvanto {
 namespace {
 
 using platform::MessageStyle;
-using S = Setting;
+using S = SettingsWindow;
 
-class SettingTest : public testing::Test, public test::Desk {
+class SettingsWindowTest : public testing::Test, public test::Desk {
 protected:
     void SetUp() override {
         store({{"Notepad", "/usr/bin/notepad"}, {"calc", "/usr/bin/calc"}, {" Padded ", "/bin/p"}});
     }
     test::FakeWindow& open() {
         if (!loaded) {
-            form.Form_Load();
+            form.load();
             loaded = true;
         }
-        form.menusettings_Click();
+        form.openSettings();
         return *toolkit.windows.back();
     }
     std::string stored(const std::string& key) const {
@@ -38,7 +38,7 @@ protected:
     bool loaded = false;
 };
 
-TEST_F(SettingTest, LoadListsEveryEntrySortedWithTheListFocused) {
+TEST_F(SettingsWindowTest, LoadListsEveryEntrySortedWithTheListFocused) {
     std::vector<std::pair<std::string, std::string>> many;
     for (int i = 60; i > 0; --i) many.emplace_back("Entry " + std::to_string(100 + i), "/bin/x");
     store(many);
@@ -46,19 +46,19 @@ TEST_F(SettingTest, LoadListsEveryEntrySortedWithTheListFocused) {
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(window.layout.caption, "Orvanto Settings");
     EXPECT_FALSE(window.layout.controlBox);
-    const auto& rows = window.controls[S::List1].rows;
+    const auto& rows = window.controls[S::entryList].rows;
     ASSERT_EQ(rows.size(), 60u) << "entries past the last menu slot are listed too";
     EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
-    EXPECT_EQ(rows, form.setting()->rows());
-    EXPECT_FALSE(window.enabled(S::Command3));
-    EXPECT_FALSE(window.enabled(S::Command4));
-    EXPECT_TRUE(window.enabled(S::Text1));
-    EXPECT_EQ(window.focus, S::List1);
+    EXPECT_EQ(rows, form.settingsWindow()->rows());
+    EXPECT_FALSE(window.enabled(S::applyButton));
+    EXPECT_FALSE(window.enabled(S::deleteButton));
+    EXPECT_TRUE(window.enabled(S::pathBox));
+    EXPECT_EQ(window.focus, S::entryList);
     EXPECT_EQ(toolkit.windows.size(), 1u);
 }
 
-TEST_F(SettingTest, TabOrderRunsAsLaidOut) {
-    const auto layout = Setting::layout();
+TEST_F(SettingsWindowTest, TabOrderRunsAsLaidOut) {
+    const auto layout = SettingsWindow::layout();
     std::vector<std::string> order(layout.controls.size());
     for (const auto& c : layout.controls) order.at(static_cast<std::size_t>(c.tabIndex)) = c.name;
     EXPECT_EQ(order, (std::vector<std::string>{"Frame1", "List1", "Command2", "Command3",
@@ -66,14 +66,14 @@ TEST_F(SettingTest, TabOrderRunsAsLaidOut) {
                                                "Label1(0)", "Label1(1)", "Command1"}));
 }
 
-TEST_F(SettingTest, RowClickShowsTheEntryByItsOwnTextBlanksIncluded) {
+TEST_F(SettingsWindowTest, RowClickShowsTheEntryByItsOwnTextBlanksIncluded) {
     auto& window = open();
-    window.pick(S::List1, " Padded ");
-    EXPECT_EQ(window.text(S::Frame1), " Padded ");
-    EXPECT_EQ(window.text(S::Text2), " Padded ");
-    EXPECT_EQ(window.text(S::Text1), "/bin/p");
-    EXPECT_TRUE(window.enabled(S::Command3));
-    EXPECT_TRUE(window.enabled(S::Command4));
+    window.pick(S::entryList, " Padded ");
+    EXPECT_EQ(window.text(S::entryFrame), " Padded ");
+    EXPECT_EQ(window.text(S::nameBox), " Padded ");
+    EXPECT_EQ(window.text(S::pathBox), "/bin/p");
+    EXPECT_TRUE(window.enabled(S::applyButton));
+    EXPECT_TRUE(window.enabled(S::deleteButton));
 }
 
 std::string repeated(const std::string& piece, std::size_t times) {
@@ -91,40 +91,40 @@ struct AddCase {
     const char* message;
 };
 
-class AddTest : public SettingTest, public testing::WithParamInterface<AddCase> {};
+class AddTest : public SettingsWindowTest, public testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddTest, AcceptsNewNamesAndRefusesTheRest) {
     const auto& c = GetParam();
     auto& window = open();
-    window.pick(S::List1, "calc");
-    window.type(S::Text2, c.name);
-    window.type(S::Text1, c.path);
-    const auto rowsBefore = window.controls[S::List1].rows;
-    window.focus = S::Command2;
-    window.click(S::Command2);
+    window.pick(S::entryList, "calc");
+    window.type(S::nameBox, c.name);
+    window.type(S::pathBox, c.path);
+    const auto rowsBefore = window.controls[S::entryList].rows;
+    window.focus = S::addButton;
+    window.click(S::addButton);
 
-    const auto& rows = window.controls[S::List1].rows;
+    const auto& rows = window.controls[S::entryList].rows;
     if (c.added) {
         EXPECT_EQ(rows.size(), rowsBefore.size() + 1);
-        EXPECT_EQ(form.menuentries().pathOf(c.name), c.path);
-        EXPECT_EQ(window.text(S::Text2), c.name) << "the boxes keep their texts";
-        EXPECT_EQ(window.text(S::Frame1), "calc");
+        EXPECT_EQ(form.entryTable().pathOf(c.name), c.path);
+        EXPECT_EQ(window.text(S::nameBox), c.name) << "the boxes keep their texts";
+        EXPECT_EQ(window.text(S::entryFrame), "calc");
     } else {
         EXPECT_EQ(rows, rowsBefore);
-        EXPECT_EQ(form.menuentries().count(), 3u);
-        EXPECT_EQ(form.menuentries().pathOf("notepad"), "/usr/bin/notepad");
+        EXPECT_EQ(form.entryTable().count(), 3u);
+        EXPECT_EQ(form.entryTable().pathOf("notepad"), "/usr/bin/notepad");
     }
     if (c.boxesEmptied) {
-        EXPECT_EQ(window.text(S::Text1), "");
-        EXPECT_EQ(window.text(S::Text2), "");
-        EXPECT_EQ(window.text(S::Frame1), "");
-        EXPECT_EQ(window.focus, S::Text2);
+        EXPECT_EQ(window.text(S::pathBox), "");
+        EXPECT_EQ(window.text(S::nameBox), "");
+        EXPECT_EQ(window.text(S::entryFrame), "");
+        EXPECT_EQ(window.focus, S::nameBox);
     }
     if (c.message != nullptr) {
         ASSERT_EQ(toolkit.boxes.size(), 1u);
         EXPECT_EQ(toolkit.boxes[0].text, c.message);
         EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
-        EXPECT_EQ(window.text(S::Text2), c.name) << "nothing is cleared";
+        EXPECT_EQ(window.text(S::nameBox), c.name) << "nothing is cleared";
     } else {
         EXPECT_TRUE(toolkit.boxes.empty());
     }
@@ -137,40 +137,42 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"empty_path", "Nothing yet", "", true, false, nullptr},
         AddCase{"empty_name", "", "/usr/bin/editor", false, false, nullptr},
         AddCase{"duplicate_in_another_case", "NOTEPAD", "/usr/bin/other", false, true, nullptr},
-        AddCase{"comma", "a,b", "/usr/bin/ab", false, false, Setting::kCommaRefused},
-        AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false, Setting::kListRefused},
-        AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false, Setting::kListRefused},
+        AddCase{"comma", "a,b", "/usr/bin/ab", false, false, SettingsWindow::kCommaRefused},
+        AddCase{"the_stores_own_key", "List", "/usr/bin/calc", false, false,
+                SettingsWindow::kListRefused},
+        AddCase{"the_stores_own_key_in_capitals", "LIST", "", false, false,
+                SettingsWindow::kListRefused},
         AddCase{"a_name_holding_list", "list2", "/usr/bin/l", true, false, nullptr},
         AddCase{"the_longest_name", std::string(16383, 'n'), "/bin/n", true, false, nullptr},
         AddCase{"a_name_the_registry_refuses", std::string(16384, 'n'), "/bin/n", false, false,
-                Setting::kNameTooLong},
+                SettingsWindow::kNameTooLong},
         AddCase{"a_name_of_8192_characters_beyond_u_ffff", repeated("\xF0\x9F\x98\x80", 8192),
-                "/bin/n", false, false, Setting::kNameTooLong},
+                "/bin/n", false, false, SettingsWindow::kNameTooLong},
         AddCase{"a_name_of_16383_accented_characters", repeated("\xC3\xA9", 16383), "/bin/n", true,
                 false, nullptr}),
     [](const testing::TestParamInfo<AddCase>& param) { return std::string(param.param.what); });
 
-TEST_F(SettingTest, AddRefusesAFiftyFourthEntry) {
+TEST_F(SettingsWindowTest, AddRefusesAFiftyFourthEntry) {
     std::vector<std::pair<std::string, std::string>> full;
     for (int i = 0; i < 53; ++i) full.emplace_back("E" + std::to_string(i), "/bin/e");
     store(full);
     auto& window = open();
-    window.type(S::Text2, "One more");
-    window.click(S::Command2);
+    window.type(S::nameBox, "One more");
+    window.click(S::addButton);
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].text, Setting::kMenuFull);
-    EXPECT_EQ(form.menuentries().count(), 53u);
-    EXPECT_EQ(window.controls[S::List1].rows.size(), 53u);
+    EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kMenuFull);
+    EXPECT_EQ(form.entryTable().count(), 53u);
+    EXPECT_EQ(window.controls[S::entryList].rows.size(), 53u);
 }
 
-TEST_F(SettingTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
+TEST_F(SettingsWindowTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
     auto& window = open();
-    window.type(S::Text2, "Browser");
-    window.type(S::Text1, "/usr/bin/browser --new");
-    window.click(S::Command2);
+    window.type(S::nameBox, "Browser");
+    window.type(S::pathBox, "/usr/bin/browser --new");
+    window.click(S::addButton);
     EXPECT_EQ(visibleCaptions(), (std::vector<std::string>{"Notepad", "calc", " Padded "}))
         << "the menu waits for Close";
-    window.click(S::Command1);
+    window.click(S::closeButton);
     const std::vector<std::string> sorted = {"Browser", "calc", "Notepad", " Padded "};
     EXPECT_EQ(visibleCaptions(),
               (std::vector<std::string>{"Browser", "calc", "Notepad", " Padded "}))
@@ -179,113 +181,115 @@ TEST_F(SettingTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
     EXPECT_EQ(stored("Browser"), "/usr/bin/browser --new");
     EXPECT_FALSE(window.visible);
 
-    window.type(S::Text2, "kept");
-    form.menusettings_Click();
+    window.type(S::nameBox, "kept");
+    form.openSettings();
     EXPECT_EQ(toolkit.windows.size(), 1u) << "shown again, not made again";
     EXPECT_TRUE(window.visible);
-    EXPECT_EQ(window.text(S::Text2), "kept") << "Load does not run again";
+    EXPECT_EQ(window.text(S::nameBox), "kept") << "Load does not run again";
 }
 
-TEST_F(SettingTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) {
+TEST_F(SettingsWindowTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) {
     auto& window = open();
-    window.type(S::Text2, "Typed");
-    window.type(S::Text1, "/bin/typed");
-    window.click(S::Command2);
+    window.type(S::nameBox, "Typed");
+    window.type(S::pathBox, "/bin/typed");
+    window.click(S::addButton);
     settings.commitSucceeds = false;
-    window.click(S::Command1);
+    window.click(S::closeButton);
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kNotSaved);
     EXPECT_EQ(toolkit.boxes[0].style, MessageStyle::Critical);
     EXPECT_TRUE(window.visible) << "the window stays open";
-    EXPECT_EQ(window.text(S::Text2), "Typed");
-    EXPECT_TRUE(form.menuentries().contains("Typed")) << "no rebuild from the old store";
+    EXPECT_EQ(window.text(S::nameBox), "Typed");
+    EXPECT_TRUE(form.entryTable().contains("Typed")) << "no rebuild from the old store";
     settings.commitSucceeds = true;
-    window.click(S::Command1);
+    window.click(S::closeButton);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(stored("Typed"), "/bin/typed");
 }
 
-TEST_F(SettingTest, CloseWithAnEmptyListLeavesOnlyTheCommands) {
+TEST_F(SettingsWindowTest, CloseWithAnEmptyListLeavesOnlyTheCommands) {
     auto& window = open();
     for (const char* name : {"calc", "Notepad", " Padded "}) {
-        window.pick(S::List1, name);
-        window.click(S::Command4);
+        window.pick(S::entryList, name);
+        window.click(S::deleteButton);
     }
-    window.click(S::Command1);
+    window.click(S::closeButton);
     EXPECT_EQ(stored("list"), "");
     EXPECT_TRUE(visibleCaptions().empty());
     EXPECT_EQ(stored("calc"), "/usr/bin/calc") << "nothing is deleted from the store";
 }
 
-TEST_F(SettingTest, ApplyChangesRepathsTheSelectedEntryAtOnce) {
+TEST_F(SettingsWindowTest, ApplyChangesRepathsTheSelectedEntryAtOnce) {
     auto& window = open();
-    window.pick(S::List1, "calc");
-    window.type(S::Text1, "/opt/calc --big");
-    window.click(S::Command3);
-    EXPECT_EQ(form.menuentries().pathOf("calc"), "/opt/calc --big");
-    EXPECT_EQ(window.controls[S::List1].rows,
+    window.pick(S::entryList, "calc");
+    window.type(S::pathBox, "/opt/calc --big");
+    window.click(S::applyButton);
+    EXPECT_EQ(form.entryTable().pathOf("calc"), "/opt/calc --big");
+    EXPECT_EQ(window.controls[S::entryList].rows,
               (std::vector<std::string>{"calc", "Notepad", " Padded "}));
-    EXPECT_EQ(window.listIndex(S::List1), -1) << "the re-added row is not selected";
-    EXPECT_FALSE(window.enabled(S::Command3));
+    EXPECT_EQ(window.listIndex(S::entryList), -1) << "the re-added row is not selected";
+    EXPECT_FALSE(window.enabled(S::applyButton));
     pick(1);  // the menu still shows the stored order: Notepad, calc, " Padded "
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0].commandLine, "/opt/calc --big") << "before Close already";
 }
 
-TEST_F(SettingTest, ApplyChangesAfterAFailedAddChangesNothing) {
+TEST_F(SettingsWindowTest, ApplyChangesAfterAFailedAddChangesNothing) {
     // A failed Add empties the name box and the frame alike, and leaves the row selected.
     auto& window = open();
-    window.pick(S::List1, "calc");
-    window.type(S::Text2, "NOTEPAD");
-    window.click(S::Command2);
-    ASSERT_EQ(window.text(S::Frame1), "");
-    ASSERT_EQ(window.listIndex(S::List1), 0);
-    window.click(S::Command3);
-    EXPECT_FALSE(window.enabled(S::Command3));
-    EXPECT_EQ(form.menuentries().count(), 3u);
-    EXPECT_EQ(form.menuentries().pathOf("calc"), "/usr/bin/calc");
-    EXPECT_FALSE(form.menuentries().contains(""));
-    EXPECT_EQ(window.controls[S::List1].rows,
+    window.pick(S::entryList, "calc");
+    window.type(S::nameBox, "NOTEPAD");
+    window.click(S::addButton);
+    ASSERT_EQ(window.text(S::entryFrame), "");
+    ASSERT_EQ(window.listIndex(S::entryList), 0);
+    window.click(S::applyButton);
+    EXPECT_FALSE(window.enabled(S::applyButton));
+    EXPECT_EQ(form.entryTable().count(), 3u);
+    EXPECT_EQ(form.entryTable().pathOf("calc"), "/usr/bin/calc");
+    EXPECT_FALSE(form.entryTable().contains(""));
+    EXPECT_EQ(window.controls[S::entryList].rows,
               (std::vector<std::string>{"calc", "Notepad", " Padded "}));
-    window.click(S::Command1);
+    window.click(S::closeButton);
     EXPECT_EQ(stored("list"), "calc,Notepad, Padded ");
-    form.menusettings_Click();
-    window.pick(S::List1, "calc");
-    window.click(S::Command4);
-    window.click(S::Command1);
+    form.openSettings();
+    window.pick(S::entryList, "calc");
+    window.click(S::deleteButton);
+    window.click(S::closeButton);
     EXPECT_EQ(stored("list"), "Notepad, Padded ");
     EXPECT_TRUE(toolkit.boxes.empty()) << "nothing failed on the way";
 }
 
-class EditedNameTest : public SettingTest, public testing::WithParamInterface<const char*> {};
+class EditedNameTest : public SettingsWindowTest,
+                       public testing::WithParamInterface<const char*> {};
 
 TEST_P(EditedNameTest, ApplyChangesCannotRename) {
     auto& window = open();
-    window.pick(S::List1, "calc");
-    window.type(S::Text2, GetParam());
-    window.type(S::Text1, "/somewhere/else");
-    window.click(S::Command3);
+    window.pick(S::entryList, "calc");
+    window.type(S::nameBox, GetParam());
+    window.type(S::pathBox, "/somewhere/else");
+    window.click(S::applyButton);
     const bool unchanged = std::string(GetParam()) != "calc";
-    EXPECT_EQ(form.menuentries().pathOf("calc"), unchanged ? "/usr/bin/calc" : "/somewhere/else");
-    EXPECT_EQ(form.menuentries().pathOf("Notepad"), "/usr/bin/notepad");
-    EXPECT_EQ(window.controls[S::List1].rows.size(), 3u);
-    EXPECT_FALSE(window.enabled(S::Command3));
+    EXPECT_EQ(form.entryTable().pathOf("calc"), unchanged ? "/usr/bin/calc" : "/somewhere/else");
+    EXPECT_EQ(form.entryTable().pathOf("Notepad"), "/usr/bin/notepad");
+    EXPECT_EQ(window.controls[S::entryList].rows.size(), 3u);
+    EXPECT_FALSE(window.enabled(S::applyButton));
 }
 
 TEST_P(EditedNameTest, DeleteRemovesTheSelectedRowsEntryWhateverTheNameBoxSays) {
     auto& window = open();
-    window.pick(S::List1, "calc");
-    window.type(S::Text2, GetParam());
-    window.click(S::Command4);
-    EXPECT_FALSE(form.menuentries().contains("calc"));
-    EXPECT_TRUE(form.menuentries().contains("Notepad"));
-    EXPECT_EQ(window.controls[S::List1].rows, (std::vector<std::string>{"Notepad", " Padded "}));
-    EXPECT_EQ(window.text(S::Text1), "");
-    EXPECT_EQ(window.text(S::Text2), "");
-    EXPECT_EQ(window.text(S::Frame1), "calc") << "the frame keeps the name";
-    EXPECT_TRUE(window.enabled(S::Command3)) << "Apply's state is left as it was";
-    EXPECT_FALSE(window.enabled(S::Command4));
-    window.click(S::Command1);
+    window.pick(S::entryList, "calc");
+    window.type(S::nameBox, GetParam());
+    window.click(S::deleteButton);
+    EXPECT_FALSE(form.entryTable().contains("calc"));
+    EXPECT_TRUE(form.entryTable().contains("Notepad"));
+    EXPECT_EQ(window.controls[S::entryList].rows,
+              (std::vector<std::string>{"Notepad", " Padded "}));
+    EXPECT_EQ(window.text(S::pathBox), "");
+    EXPECT_EQ(window.text(S::nameBox), "");
+    EXPECT_EQ(window.text(S::entryFrame), "calc") << "the frame keeps the name";
+    EXPECT_TRUE(window.enabled(S::applyButton)) << "Apply's state is left as it was";
+    EXPECT_FALSE(window.enabled(S::deleteButton));
+    window.click(S::closeButton);
     EXPECT_EQ(stored("list"), "Notepad, Padded ");
 }
 
@@ -294,41 +298,41 @@ TEST_P(EditedNameTest, DeleteRemovesTheSelectedRowsEntryWhateverTheNameBoxSays) 
 INSTANTIATE_TEST_SUITE_P(Names, EditedNameTest,
                          testing::Values("Calculator", "CALC", "Notepad", "calc"));
 
-TEST_F(SettingTest, ADeletedEntryStaysInTheMenuUntilCloseAndFailsToLaunch) {
+TEST_F(SettingsWindowTest, ADeletedEntryStaysInTheMenuUntilCloseAndFailsToLaunch) {
     auto& window = open();
-    window.pick(S::List1, "Notepad");
-    window.click(S::Command4);
+    window.pick(S::entryList, "Notepad");
+    window.click(S::deleteButton);
     EXPECT_EQ(visibleCaptions().front(), "Notepad");
     pick(0);
     EXPECT_TRUE(starter.started.empty());
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].text, Form1::kLaunchFailed);
+    EXPECT_EQ(toolkit.boxes[0].text, TrayWindow::kLaunchFailed);
 }
 
-TEST_F(SettingTest, DeleteWithNoRowSelectedDoesNothing) {
+TEST_F(SettingsWindowTest, DeleteWithNoRowSelectedDoesNothing) {
     auto& window = open();
-    window.setEnabled(S::Command4, true);
-    window.click(S::Command4);
-    EXPECT_EQ(form.menuentries().count(), 3u);
-    EXPECT_TRUE(window.enabled(S::Command4));
+    window.setEnabled(S::deleteButton, true);
+    window.click(S::deleteButton);
+    EXPECT_EQ(form.entryTable().count(), 3u);
+    EXPECT_TRUE(window.enabled(S::deleteButton));
 }
 
-TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
+TEST_F(SettingsWindowTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     auto& window = open();
-    window.type(S::Text1, "typed");
+    window.type(S::pathBox, "typed");
     toolkit.chosenFile = "";
-    window.click(S::Command5);
-    EXPECT_EQ(window.text(S::Text1), "typed") << "cancel leaves the box as it was";
+    window.click(S::browseButton);
+    EXPECT_EQ(window.text(S::pathBox), "typed") << "cancel leaves the box as it was";
     toolkit.chosenFile = "/usr/bin/editor";
-    window.click(S::Command5);
-    EXPECT_EQ(window.text(S::Text1), "/usr/bin/editor");
+    window.click(S::browseButton);
+    EXPECT_EQ(window.text(S::pathBox), "/usr/bin/editor");
     toolkit.chosenFile = "/opt/My Editor/editor";
-    window.click(S::Command5);
-    EXPECT_EQ(window.text(S::Text1), "</opt/My Editor/editor>")
+    window.click(S::browseButton);
+    EXPECT_EQ(window.text(S::pathBox), "</opt/My Editor/editor>")
         << "a path with blanks is quoted as the platform's command lines are read";
     toolkit.chosenFile = "/usr/bin/editor";
-    window.click(S::Command5);
-    window.click(S::Command5);
+    window.click(S::browseButton);
+    window.click(S::browseButton);
     ASSERT_EQ(toolkit.dialogs.size(), 5u);
     EXPECT_EQ(toolkit.dialogs[0].title, "Select File");
     EXPECT_EQ(toolkit.dialogs[0].defaultExtension, "exe");
@@ -339,38 +343,38 @@ TEST_F(SettingTest, BrowsePutsTheChosenFileInThePathBoxAndRemembersIt) {
     EXPECT_EQ(toolkit.dialogs[3].fileName, "/opt/My Editor/editor") << "as chosen, unquoted";
 }
 
-TEST_F(SettingTest, AnInstalledApplicationChosenOrDroppedFillsTheBoxesAndAddsNothing) {
+TEST_F(SettingsWindowTest, AnInstalledApplicationChosenOrDroppedFillsTheBoxesAndAddsNothing) {
     starter.applications["/apps/editor.desktop"] = {"editor --new-window", "Text Editor"};
     starter.applications["/apps/broken.desktop"] = {"", ""};
     auto& window = open();
     using Kind = platform::WindowEvent::Kind;
-    const auto entriesBefore = form.menuentries().count();
+    const auto entriesBefore = form.entryTable().count();
 
     toolkit.chosenFile = "/apps/editor.desktop";
-    window.click(S::Command5);
-    EXPECT_EQ(window.text(S::Text1), "editor --new-window");
-    EXPECT_EQ(window.text(S::Text2), "Text Editor") << "an empty name box takes its name";
+    window.click(S::browseButton);
+    EXPECT_EQ(window.text(S::pathBox), "editor --new-window");
+    EXPECT_EQ(window.text(S::nameBox), "Text Editor") << "an empty name box takes its name";
 
-    window.type(S::Text2, "Mine");
+    window.type(S::nameBox, "Mine");
     window.handler({Kind::FileDropped, -1, "/apps/editor.desktop"});
-    EXPECT_EQ(window.text(S::Text2), "Mine") << "a typed name stays";
+    EXPECT_EQ(window.text(S::nameBox), "Mine") << "a typed name stays";
     window.handler({Kind::FileDropped, -1, "/opt/My Tool/tool"});
-    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a dropped program, as Browse";
-    EXPECT_EQ(form.menuentries().count(), entriesBefore) << "nothing is added before Add";
+    EXPECT_EQ(window.text(S::pathBox), "</opt/My Tool/tool>") << "a dropped program, as Browse";
+    EXPECT_EQ(form.entryTable().count(), entriesBefore) << "nothing is added before Add";
     toolkit.chosenFile = "";  // cancelled
-    window.click(S::Command5);
+    window.click(S::browseButton);
     EXPECT_EQ(toolkit.dialogs.back().fileName, "/opt/My Tool/tool") << "Browse offers it again";
 
     window.handler({Kind::FileDropped, -1, "/apps/broken.desktop"});
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, std::string(HandlerGuard::kFailed) + "names no program");
-    EXPECT_EQ(window.text(S::Text1), "</opt/My Tool/tool>") << "a description it cannot read";
+    EXPECT_EQ(window.text(S::pathBox), "</opt/My Tool/tool>") << "a description it cannot read";
 
-    window.click(S::Command2);
-    EXPECT_EQ(form.menuentries().pathOf("Mine"), "</opt/My Tool/tool>");
+    window.click(S::addButton);
+    EXPECT_EQ(form.entryTable().pathOf("Mine"), "</opt/My Tool/tool>");
 }
 
-TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
+TEST_F(SettingsWindowTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
     auto& window = open();
     toolkit.choose = [](const auto&) -> int { throw std::runtime_error("the menu broke"); };
     EXPECT_NO_THROW(tray.requestMenu());
@@ -379,84 +383,85 @@ TEST_F(SettingTest, WhatAHandlerThrowsIsSaidAndTheProgramGoesOn) {
     EXPECT_EQ(toolkit.boxes[0].title, "") << "the application's title";
     EXPECT_EQ(toolkit.boxes[0].owner, nullptr);
 
-    window.type(S::Text1, "typed");
+    window.type(S::pathBox, "typed");
     toolkit.dialogFails = true;
-    EXPECT_NO_THROW(window.click(S::Command5));
+    EXPECT_NO_THROW(window.click(S::browseButton));
     ASSERT_EQ(toolkit.boxes.size(), 2u);
     EXPECT_EQ(toolkit.boxes[1].owner, &window) << "the box belongs to the window that raised it";
-    EXPECT_EQ(window.text(S::Text1), "typed");
+    EXPECT_EQ(window.text(S::pathBox), "typed");
     EXPECT_FALSE(form.guard().busy());
     toolkit.dialogFails = false;
     toolkit.chosenFile = "/usr/bin/editor";
-    window.click(S::Command5);
-    EXPECT_EQ(window.text(S::Text1), "/usr/bin/editor") << "the window goes on working";
+    window.click(S::browseButton);
+    EXPECT_EQ(window.text(S::pathBox), "/usr/bin/editor") << "the window goes on working";
 }
 
-TEST_F(SettingTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNothing) {
+TEST_F(SettingsWindowTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNothing) {
     auto& window = open();
-    window.type(S::Text2, "Typed");
-    window.click(S::Command2);
+    window.type(S::nameBox, "Typed");
+    window.click(S::addButton);
     settings.commitSucceeds = false;
     toolkit.whileBoxUp = [&] {
-        pick(Form1::kMenuExit);         // would unload the window whose handler waits on the box
-        tray.chosen(Form1::kMenuExit);  // a host that draws the menu itself still offers it
+        pick(TrayWindow::kMenuExit);  // would unload the window whose handler waits on the box
+        tray.chosen(TrayWindow::kMenuExit);  // a host that draws the menu itself still offers it
         window.hide();
         form.secondCopyStarted();
     };
-    window.click(S::Command1);
+    window.click(S::closeButton);
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kNotSaved);
     EXPECT_EQ(toolkit.boxes[0].owner, &window);
     EXPECT_TRUE(toolkit.popups.empty());
-    ASSERT_NE(form.setting(), nullptr);
+    ASSERT_NE(form.settingsWindow(), nullptr);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(toolkit.ended, 0);
     form.secondCopyStarted();
     EXPECT_TRUE(window.visible) << "once the box is gone, a second start shows the window";
-    EXPECT_EQ(window.text(S::Text2), "Typed");
-    pick(Form1::kMenuExit);
+    EXPECT_EQ(window.text(S::nameBox), "Typed");
+    pick(TrayWindow::kMenuExit);
     EXPECT_EQ(toolkit.ended, 1);
 }
 
-TEST_F(SettingTest, ExitUnloadsTheWindowWithoutSaving) {
+TEST_F(SettingsWindowTest, ExitUnloadsTheWindowWithoutSaving) {
     auto& window = open();
-    window.type(S::Text2, "Unsaved");
-    window.click(S::Command2);
+    window.type(S::nameBox, "Unsaved");
+    window.click(S::addButton);
     const auto writes = settings.sets.size();
-    pick(Form1::kMenuExit);
-    EXPECT_EQ(form.setting(), nullptr);
+    pick(TrayWindow::kMenuExit);
+    EXPECT_EQ(form.settingsWindow(), nullptr);
     EXPECT_EQ(settings.sets.size(), writes);
     EXPECT_EQ(toolkit.ended, 1);
 }
 
-TEST_F(SettingTest, AnEndRequestSavesTheOpenWindowClosesAboutAndEnds) {
+TEST_F(SettingsWindowTest, AnEndRequestSavesTheOpenWindowClosesAboutAndEnds) {
     auto& window = open();
-    window.type(S::Text2, "Browser");
-    window.type(S::Text1, "/usr/bin/browser");
-    window.click(S::Command2);
-    pick(Form1::kMenuAbout);
+    window.type(S::nameBox, "Browser");
+    window.type(S::pathBox, "/usr/bin/browser");
+    window.click(S::addButton);
+    pick(TrayWindow::kMenuAbout);
     form.endRequested();
     EXPECT_EQ(stored("list"), "Browser,calc,Notepad, Padded ") << "kept, not dropped as by Exit";
     EXPECT_EQ(stored("Browser"), "/usr/bin/browser");
     EXPECT_FALSE(tray.present);
-    EXPECT_EQ(form.about(), nullptr) << "an open About window does not keep the program alive";
+    EXPECT_EQ(form.aboutWindow(), nullptr)
+        << "an open About window does not keep the program alive";
     EXPECT_EQ(toolkit.ended, 1);
 }
 
-TEST_F(SettingTest, AnEndRequestEndsNothingWhileABoxWaitsOrWhenTheSaveFails) {
+TEST_F(SettingsWindowTest, AnEndRequestEndsNothingWhileABoxWaitsOrWhenTheSaveFails) {
     auto& window = open();
-    window.type(S::Text2, "Browser");
-    window.type(S::Text1, "/usr/bin/browser");
-    window.click(S::Command2);
+    window.type(S::nameBox, "Browser");
+    window.type(S::pathBox, "/usr/bin/browser");
+    window.click(S::addButton);
     settings.commitSucceeds = false;
     toolkit.whileBoxUp = [&] { form.endRequested(); };  // a second request while the box waits
     form.endRequested();
     ASSERT_EQ(toolkit.boxes.size(), 1u) << "only the failed save is said";
-    EXPECT_EQ(toolkit.boxes[0].text, Setting::kNotSaved);
+    EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kNotSaved);
     EXPECT_TRUE(window.visible);
     EXPECT_TRUE(tray.present);
     EXPECT_EQ(toolkit.ended, 0);
-    EXPECT_EQ(form.menuentries().count(), 4u) << "nothing typed is lost";
+    EXPECT_EQ(form.entryTable().count(), 4u) << "nothing typed is lost";
 
     settings.commitSucceeds = true;
     form.endRequested();

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "about/frmabout.h"
+#include "about/aboutwindow.h"
 #include "store/entrystore.h"
 #include "support/desk.h"
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
 namespace orvanto {
 namespace {
@@ -15,29 +15,29 @@ namespace {
 using platform::MessageStyle;
 using platform::ShowState;
 
-class Form1Test : public testing::Test, public test::Desk {};
+class TrayWindowTest : public testing::Test, public test::Desk {};
 
-TEST_F(Form1Test, StartUpShowsTheIconWithItsTipAndFillsTheSlots) {
+TEST_F(TrayWindowTest, StartUpShowsTheIconWithItsTipAndFillsTheSlots) {
     store({{"Calc", "/usr/bin/calc"}});
-    form.Form_Load();
+    form.load();
     EXPECT_EQ(tray.tips, std::vector<std::string>{"Orvanto"});
     EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"});
     EXPECT_TRUE(toolkit.popups.empty()) << "nothing shows until the icon is clicked";
 }
 
-TEST_F(Form1Test, StartUpSaysOnceWhatTheStoreCouldNotRead) {
+TEST_F(TrayWindowTest, StartUpSaysOnceWhatTheStoreCouldNotRead) {
     store({{"Calc", "/usr/bin/calc"}});
     settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
-    form.Form_Load();
+    form.load();
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes.front().text, settings.report);
     EXPECT_EQ(toolkit.boxes.front().style, MessageStyle::Critical);
     EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"}) << "what it read still counts";
-    form.getentries();
+    form.rebuildMenu();
     EXPECT_EQ(toolkit.boxes.size(), 1u) << "a rebuild says nothing more";
 }
 
-TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
+TEST_F(TrayWindowTest, SlotsShowExactlyTheStoredNamesInStoredOrder) {
     struct Case {
         std::size_t stored;
         std::size_t visible;
@@ -48,17 +48,17 @@ TEST_F(Form1Test, SlotsShowExactlyTheStoredNamesInStoredOrder) {
             entries.emplace_back("  name\t&" + std::to_string(c.stored - i) + " ", "/bin/p");
         }
         store(entries);
-        form.getentries();
+        form.rebuildMenu();
         const auto captions = visibleCaptions();
         ASSERT_EQ(captions.size(), c.visible);
         for (std::size_t k = 0; k < c.visible; ++k) {
-            EXPECT_EQ(form.item1()[k].caption, entries[k].first) << "slot " << k;
+            EXPECT_EQ(form.launchSlots()[k].caption, entries[k].first) << "slot " << k;
         }
-        EXPECT_EQ(form.menuentries().count(), c.stored) << "names past the last slot are kept";
+        EXPECT_EQ(form.entryTable().count(), c.stored) << "names past the last slot are kept";
     }
 }
 
-TEST_F(Form1Test, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
+TEST_F(TrayWindowTest, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
     const std::vector<std::pair<std::string, std::string>> entries = {
         {"   ", "/bin/blank"},
         {std::string(10000, 'n'), "/bin/long"},
@@ -67,10 +67,10 @@ TEST_F(Form1Test, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
         {"Tom & Jerry\tand\ttabs", "/bin/amp"},
     };
     store(entries);
-    form.Form_Load();
+    form.load();
     ASSERT_EQ(visibleCaptions().size(), entries.size());
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        EXPECT_EQ(form.item1()[k].caption, entries[k].first) << k;
+        EXPECT_EQ(form.launchSlots()[k].caption, entries[k].first) << k;
         pick(static_cast<int>(k));
         ASSERT_EQ(starter.started.size(), k + 1);
         EXPECT_EQ(starter.started[k].commandLine, entries[k].second);
@@ -78,8 +78,8 @@ TEST_F(Form1Test, NamesAtTheEdgesAreShownAndLaunchedAsTyped) {
     EXPECT_TRUE(toolkit.boxes.empty());
 }
 
-TEST_F(Form1Test, ARequestForTheMenuOpensTheSlotsAndTheCommands) {
-    form.Form_Load();
+TEST_F(TrayWindowTest, ARequestForTheMenuOpensTheSlotsAndTheCommands) {
+    form.load();
     tray.requestMenu();
     ASSERT_EQ(toolkit.popups.size(), 1u);
     const auto& menu = toolkit.popups.front();
@@ -91,16 +91,16 @@ TEST_F(Form1Test, ARequestForTheMenuOpensTheSlotsAndTheCommands) {
     EXPECT_FALSE(menu[0].visible) << "an empty store shows only the commands";
 }
 
-TEST_F(Form1Test, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopups) {
+TEST_F(TrayWindowTest, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopups) {
     auto shown = [](const std::vector<platform::MenuItem>& items) {
         std::vector<std::pair<std::string, bool>> seen;
         for (const auto& item : items) seen.emplace_back(item.caption, item.visible);
         return seen;
     };
     store({{"Calc", "/usr/bin/calc"}, {"Term", "/usr/bin/term -e top"}});
-    form.Form_Load();
+    form.load();
     ASSERT_EQ(tray.menus.size(), 1u);
-    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop()));
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menuItems()));
     EXPECT_EQ(tray.menus.back()[1].caption, "Term");
     EXPECT_FALSE(tray.menus.back()[2].visible);
 
@@ -114,24 +114,24 @@ TEST_F(Form1Test, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopu
     EXPECT_TRUE(toolkit.boxes.empty());
 
     store({{"Zed", "/usr/bin/zed"}});
-    form.getentries();
-    EXPECT_EQ(shown(tray.menus.back()), shown(form.menupop())) << "each rebuild is exported";
+    form.rebuildMenu();
+    EXPECT_EQ(shown(tray.menus.back()), shown(form.menuItems())) << "each rebuild is exported";
     EXPECT_EQ(tray.menus.back()[0].caption, "Zed");
     EXPECT_FALSE(tray.menus.back()[1].visible);
 
-    tray.chosen(Form1::kMenuSettings);
-    ASSERT_NE(form.setting(), nullptr);
-    tray.chosen(Form1::kMenuAbout);
-    ASSERT_NE(form.about(), nullptr);
-    tray.chosen(Form1::kMenuExit);
+    tray.chosen(TrayWindow::kMenuSettings);
+    ASSERT_NE(form.settingsWindow(), nullptr);
+    tray.chosen(TrayWindow::kMenuAbout);
+    ASSERT_NE(form.aboutWindow(), nullptr);
+    tray.chosen(TrayWindow::kMenuExit);
     EXPECT_FALSE(tray.present);
-    EXPECT_EQ(form.setting(), nullptr);
+    EXPECT_EQ(form.settingsWindow(), nullptr);
     EXPECT_TRUE(toolkit.popups.empty()) << "the host showed the menu, not the toolkit";
 }
 
-TEST_F(Form1Test, ChoosingASlotStartsItsPathMinimized) {
+TEST_F(TrayWindowTest, ChoosingASlotStartsItsPathMinimized) {
     store({{"Editor", "/usr/bin/editor --new 'a file'"}, {"Shell", "/bin/sh"}});
-    form.Form_Load();
+    form.load();
     pick(0);
     ASSERT_EQ(starter.started.size(), 1u);
     EXPECT_EQ(starter.started[0].commandLine, "/usr/bin/editor --new 'a file'");
@@ -141,11 +141,11 @@ TEST_F(Form1Test, ChoosingASlotStartsItsPathMinimized) {
     EXPECT_TRUE(toolkit.boxes.empty());
 }
 
-TEST_F(Form1Test, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
+TEST_F(TrayWindowTest, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
     store({{"Gone", "/bin/gone"}, {"Broken", "/bin/broken"}});
-    form.Form_Load();
+    form.load();
     const auto writes = settings.sets.size();
-    form.menuentries().remove("Gone");  // deleted in the settings window, menu not yet rebuilt
+    form.entryTable().remove("Gone");  // deleted in the settings window, menu not yet rebuilt
     pick(0);
     EXPECT_TRUE(starter.started.empty());
     starter.fails = true;
@@ -160,26 +160,26 @@ TEST_F(Form1Test, AnyLaunchFailureShowsTheErrorBoxAndChangesNothing) {
     EXPECT_EQ(settings.sets.size(), writes) << "the store is not written";
 }
 
-TEST_F(Form1Test, ExitRemovesTheIconAndEndsWhenNoWindowIsLoaded) {
-    form.Form_Load();
-    pick(Form1::kMenuExit);
+TEST_F(TrayWindowTest, ExitRemovesTheIconAndEndsWhenNoWindowIsLoaded) {
+    form.load();
+    pick(TrayWindow::kMenuExit);
     EXPECT_EQ(tray.removals, 1);
     EXPECT_FALSE(tray.present);
     EXPECT_EQ(toolkit.ended, 1);
 }
 
-TEST_F(Form1Test, AnOpenAboutWindowOutlivesExitUntilItsOk) {
-    form.Form_Load();
-    pick(Form1::kMenuSettings);
-    pick(Form1::kMenuAbout);
-    pick(Form1::kMenuExit);
+TEST_F(TrayWindowTest, AnOpenAboutWindowOutlivesExitUntilItsOk) {
+    form.load();
+    pick(TrayWindow::kMenuSettings);
+    pick(TrayWindow::kMenuAbout);
+    pick(TrayWindow::kMenuExit);
     EXPECT_FALSE(tray.present) << "the icon goes at once";
-    EXPECT_EQ(form.setting(), nullptr) << "Exit unloads the settings window";
-    ASSERT_NE(form.about(), nullptr) << "but not the About window";
+    EXPECT_EQ(form.settingsWindow(), nullptr) << "Exit unloads the settings window";
+    ASSERT_NE(form.aboutWindow(), nullptr) << "but not the About window";
     EXPECT_EQ(toolkit.ended, 0);
-    auto& about = *static_cast<test::FakeWindow*>(form.about()->window());
+    auto& about = *static_cast<test::FakeWindow*>(form.aboutWindow()->window());
     EXPECT_TRUE(about.visible);
-    about.click(FrmAbout::cmdOK);
+    about.click(AboutWindow::okButton);
     EXPECT_FALSE(about.visible);
     EXPECT_EQ(toolkit.ended, 1) << "the process ends with the last window";
 }

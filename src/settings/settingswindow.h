@@ -12,7 +12,7 @@
 #include "platform/toolkit.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
-#include "store/menuentries.h"
+#include "store/entrytable.h"
 #include "ui/services.h"
 #include "ui/windowcontroller.h"
 
@@ -28,21 +28,22 @@ struct EditedEntries {
 // The settings window: the list of entries, and boxes to add an entry, change its path or
 // delete it. It edits the main window's entry table directly; "Close" saves and rebuilds the
 // menu.
-class Setting {
+class SettingsWindow {
 public:
-    // The controls, by their index in the window's layout.
+    // The controls, by their index in the window's layout; each keeps its object name
+    // ("Command2", "Text1"...) for tests and screen readers.
     enum Control : int {
-        List1,
-        Command2,  // "Add"
-        Command1,  // "Close"
-        Command4,  // "Delete"
-        Command3,  // "Apply Changes"
-        Frame1,
-        Label1_1,  // "Name : "
-        Text2,     // the name box
-        Label1_0,  // "Path : "
-        Text1,     // the path box
-        Command5,  // "Browse"
+        entryList,
+        addButton,     // "Add"
+        closeButton,   // "Close"
+        deleteButton,  // "Delete"
+        applyButton,   // "Apply Changes"
+        entryFrame,
+        nameLabel,  // "Name : "
+        nameBox,
+        pathLabel,  // "Path : "
+        pathBox,
+        browseButton,  // "Browse"
         kControlCount
     };
 
@@ -63,19 +64,19 @@ public:
     // The window's layout, in twips.
     static platform::WindowSpec layout();
 
-    Setting(Services services, HandlerGuard& guard, EditedEntries entries);
-    ~Setting();
+    SettingsWindow(Services services, HandlerGuard& guard, EditedEntries entries);
+    ~SettingsWindow();
 
     // Shows the window; the first time, it is made and loaded.
     void show();
 
-    void Form_Load();
-    void List1_Click();
-    void Command2_Click();  // "Add"
-    void Command3_Click();  // "Apply Changes"
-    void Command4_Click();  // "Delete"
-    void Command5_Click();  // "Browse"
-    void Command1_Click();  // "Close"
+    void load();
+    void chooseRow();
+    void add();           // "Add"
+    void applyChanges();  // "Apply Changes"
+    void deleteEntry();   // "Delete"
+    void browse();        // "Browse"
+    void close();         // "Close"
     // A program chosen in Browse or dropped on the window: its command line goes to the path
     // box, and an installed application's name to the name box when that is empty.
     void takeProgram(const std::string& file);
@@ -97,7 +98,7 @@ private:
     platform::ProgramStarter& starter_;
     SortedRows rows_;
     WindowController window_;
-    platform::FileDialog cd1_;
+    platform::FileDialog fileDialog_;
     bool shown_ = false;
 };
 

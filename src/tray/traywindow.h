@@ -14,22 +14,22 @@
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 #include "store/entrystore.h"
-#include "store/menuentries.h"
+#include "store/entrytable.h"
 #include "tray/lifetime.h"
 #include "ui/handlerguard.h"
 #include "ui/services.h"
 
 namespace orvanto {
 
-class Setting;
-class FrmAbout;
+class SettingsWindow;
+class AboutWindow;
 
-// The hidden main window: it owns the tray icon, the popup menu `menupop` with its launch slots
-// `item1`, and the entry table `menuentries`.
-class Form1 {
+// The hidden main window, captioned "Form1" where a platform shows captions: it owns the tray
+// icon, the popup menu with its launch slots, and the entry table.
+class TrayWindow {
 public:
     static constexpr std::size_t kSlotCount = kMenuSlots;
-    // Positions of the command items in `menupop`, after the launch slots.
+    // Positions of the command items in the menu, after the launch slots.
     static constexpr int kMenuSettings = kSlotCount;
     static constexpr int kMenuAbout = kSlotCount + 1;
     static constexpr int kMenuExit = kSlotCount + 2;
@@ -37,25 +37,25 @@ public:
     static constexpr const char* kLaunchFailed = "The file is not found. Check the path properly";
     static constexpr const char* kLaunchFailedTitle = "ERROR!";
 
-    explicit Form1(Services services);
-    ~Form1();
+    explicit TrayWindow(Services services);
+    ~TrayWindow();
 
     // Start-up: stays hidden, adds the tray icon, then rebuilds the menu from the store.
-    void Form_Load();
+    void load();
 
-    // Rebuilds `menuentries` and the launch slots from the store.
-    void getentries();
+    // Rebuilds the entry table and the launch slots from the store.
+    void rebuildMenu();
 
-    // Item `item` of `menupop` chosen, in the popup or in the menu a tray host shows itself.
+    // Item `item` of the menu chosen, in the popup or in the menu a tray host shows itself.
     // An index that names no item, or a hidden one, does nothing.
-    void menupop_Click(int item);
+    void chooseMenuItem(int item);
 
     // Starts the entry that slot `index` shows, or says that it cannot.
-    void item1_Click(std::size_t index);
+    void launch(std::size_t index);
 
-    void menusettings_Click();
-    void menuabout_Click();
-    void menuexit_Click();
+    void openSettings();
+    void openAbout();
+    void exit();
 
     // Another copy of the program was started in this session and handed over to this one, which
     // shows its settings window: one icon, one editor of the entries.
@@ -67,17 +67,17 @@ public:
     // when the save fails: the program then goes on, and the asker sees that it still runs.
     void endRequested();
 
-    const std::array<platform::MenuItem, kSlotCount>& item1() const { return item1_; }
+    const std::array<platform::MenuItem, kSlotCount>& launchSlots() const { return launchSlots_; }
     // The settings window, once "Settings" has loaded it.
-    Setting* setting() const { return setting_.get(); }
+    SettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
     // The About window, while it is loaded.
-    FrmAbout* about() const;
-    EntryTable& menuentries() { return menuentries_; }
+    AboutWindow* aboutWindow() const;
+    EntryTable& entryTable() { return entryTable_; }
     // The boundary every event from the platform runs in.
     HandlerGuard& guard() { return guard_; }
 
-    // `menupop` as the toolkit shows it: the slots, then "Settings", "About..." and "Exit".
-    std::vector<platform::MenuItem> menupop() const;
+    // The menu as the toolkit shows it: the slots, then "Settings", "About..." and "Exit".
+    std::vector<platform::MenuItem> menuItems() const;
 
 private:
     void openMenu();
@@ -85,10 +85,10 @@ private:
     Services services_;
     HandlerGuard guard_;
     Lifetime lifetime_;
-    EntryTable menuentries_;
-    std::array<platform::MenuItem, kSlotCount> item1_{};
-    std::unique_ptr<Setting> setting_;
-    std::unique_ptr<FrmAbout> about_;
+    EntryTable entryTable_;
+    std::array<platform::MenuItem, kSlotCount> launchSlots_{};
+    std::unique_ptr<SettingsWindow> settingsWindow_;
+    std::unique_ptr<AboutWindow> aboutWindow_;
 };
 
 }  // namespace orvanto

@@ -1,26 +1,26 @@
 // SPDX-License-Identifier: MIT
-#include "tray/form1.h"
+#include "tray/traywindow.h"
 
-#include "about/frmabout.h"
+#include "about/aboutwindow.h"
 #include "productinfo.h"
-#include "settings/setting.h"
+#include "settings/settingswindow.h"
 #include "store/entrystore.h"
 
 namespace orvanto {
 
-Form1::Form1(Services services)
+TrayWindow::TrayWindow(Services services)
     : services_(services),
       guard_(services.toolkit),
       lifetime_(services.toolkit),
-      menuentries_(services.text) {
-    for (auto& slot : item1_) {
+      entryTable_(services.text) {
+    for (auto& slot : launchSlots_) {
         slot.visible = false;
     }
 }
 
-Form1::~Form1() = default;
+TrayWindow::~TrayWindow() = default;
 
-void Form1::Form_Load() {
+void TrayWindow::load() {
     lifetime_.loaded();  // the window itself is never shown
     services_.tray.setMenuRequestHandler([this] {
         // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
@@ -30,10 +30,10 @@ void Form1::Form_Load() {
     // A host that draws the menu itself can offer it while a box waits: its choice then does
     // nothing, as the icon does.
     services_.tray.setMenuChoiceHandler([this](int item) {
-        if (!guard_.busy()) guard_.run(nullptr, [this, item] { menupop_Click(item); });
+        if (!guard_.busy()) guard_.run(nullptr, [this, item] { chooseMenuItem(item); });
     });
     services_.tray.show(product::kTitle);
-    getentries();
+    rebuildMenu();
     // Said once, at start: what the store could not read is left out of the menu. The box runs
     // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
     if (const auto report = services_.store.readReport(); !report.empty()) {
@@ -43,57 +43,57 @@ void Form1::Form_Load() {
     }
 }
 
-void Form1::getentries() {
-    menuentries_.clear();
-    for (auto& slot : item1_) {
+void TrayWindow::rebuildMenu() {
+    entryTable_.clear();
+    for (auto& slot : launchSlots_) {
         slot.visible = false;
         slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
-    readEntries(services_.store, menuentries_, [this](const std::string& name, std::size_t k) {
+    readEntries(services_.store, entryTable_, [this](const std::string& name, std::size_t k) {
         if (k < kSlotCount) {
-            item1_[k].caption = name;
-            item1_[k].visible = true;
-            item1_[k].program = menuentries_.pathOf(name);  // its icon is its program's
+            launchSlots_[k].caption = name;
+            launchSlots_[k].visible = true;
+            launchSlots_[k].program = entryTable_.pathOf(name);  // its icon is its program's
         }
     });
     // The table is the one copy of the entries the program keeps.
     services_.store.release();
     // A host that shows the menu itself shows this rebuild's.
-    services_.tray.setMenu(menupop());
+    services_.tray.setMenu(menuItems());
 }
 
-std::vector<platform::MenuItem> Form1::menupop() const {
-    std::vector<platform::MenuItem> items(item1_.begin(), item1_.end());
+std::vector<platform::MenuItem> TrayWindow::menuItems() const {
+    std::vector<platform::MenuItem> items(launchSlots_.begin(), launchSlots_.end());
     items.push_back({"Settings", true});
     items.push_back({"About...", true});
     items.push_back({"Exit", true});
     return items;
 }
 
-void Form1::openMenu() {
-    menupop_Click(services_.toolkit.popupMenu(menupop()));
+void TrayWindow::openMenu() {
+    chooseMenuItem(services_.toolkit.popupMenu(menuItems()));
 }
 
-void Form1::menupop_Click(int chosen) {
+void TrayWindow::chooseMenuItem(int chosen) {
     if (chosen >= 0 && static_cast<std::size_t>(chosen) < kSlotCount) {
         // A host may still show a menu from before the last rebuild: a slot hidden since then
         // starts nothing.
-        if (item1_[static_cast<std::size_t>(chosen)].visible) {
-            item1_Click(static_cast<std::size_t>(chosen));
+        if (launchSlots_[static_cast<std::size_t>(chosen)].visible) {
+            launch(static_cast<std::size_t>(chosen));
         }
     } else if (chosen == kMenuSettings) {
-        menusettings_Click();
+        openSettings();
     } else if (chosen == kMenuAbout) {
-        menuabout_Click();
+        openAbout();
     } else if (chosen == kMenuExit) {
-        menuexit_Click();
+        exit();
     }
 }
 
-void Form1::item1_Click(std::size_t index) {
+void TrayWindow::launch(std::size_t index) {
     try {
-        const std::string path(menuentries_.pathOf(item1_.at(index).caption));
+        const std::string path(entryTable_.pathOf(launchSlots_.at(index).caption));
         services_.starter.start(path, platform::ShowState::MinimizedFocus);
     } catch (const std::exception&) {
         services_.toolkit.messageBox(kLaunchFailed, kLaunchFailedTitle,
@@ -101,50 +101,51 @@ void Form1::item1_Click(std::size_t index) {
     }
 }
 
-void Form1::menusettings_Click() {
-    if (!setting_) {
-        setting_ = std::make_unique<Setting>(services_, guard_,
-                                             EditedEntries{menuentries_, [this] { getentries(); }});
+void TrayWindow::openSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindow>(
+            services_, guard_, EditedEntries{entryTable_, [this] { rebuildMenu(); }});
         lifetime_.loaded();
     }
-    setting_->show();
+    settingsWindow_->show();
 }
 
-void Form1::menuabout_Click() {
-    if (!about_ || !about_->loaded()) {
-        about_ = std::make_unique<FrmAbout>(services_, guard_, [this] { lifetime_.unloaded(); });
+void TrayWindow::openAbout() {
+    if (!aboutWindow_ || !aboutWindow_->loaded()) {
+        aboutWindow_ =
+            std::make_unique<AboutWindow>(services_, guard_, [this] { lifetime_.unloaded(); });
         lifetime_.loaded();
     }
-    about_->show();
+    aboutWindow_->show();
 }
 
-FrmAbout* Form1::about() const {
-    return about_ && about_->loaded() ? about_.get() : nullptr;
+AboutWindow* TrayWindow::aboutWindow() const {
+    return aboutWindow_ && aboutWindow_->loaded() ? aboutWindow_.get() : nullptr;
 }
 
-void Form1::menuexit_Click() {
+void TrayWindow::exit() {
     services_.tray.remove();
-    if (setting_) {
-        setting_.reset();  // unsaved changes go with it
+    if (settingsWindow_) {
+        settingsWindow_.reset();  // unsaved changes go with it
         lifetime_.unloaded();
     }
     lifetime_.unloaded();  // the About window, if open, keeps the process alive
 }
 
-void Form1::secondCopyStarted() {
+void TrayWindow::secondCopyStarted() {
     // As the icon, it waits while a box or dialog is up; the other copy ends either way.
-    if (!guard_.busy()) guard_.run(nullptr, [this] { menusettings_Click(); });
+    if (!guard_.busy()) guard_.run(nullptr, [this] { openSettings(); });
 }
 
-void Form1::endRequested() {
+void TrayWindow::endRequested() {
     if (guard_.busy()) return;
     guard_.run(nullptr, [this] {
-        if (setting_ && setting_->shown()) {
-            setting_->Command1_Click();     // its edits are kept, not dropped as by "Exit"
-            if (setting_->shown()) return;  // not saved: said in a box, and nothing ends
+        if (settingsWindow_ && settingsWindow_->shown()) {
+            settingsWindow_->close();              // its edits are kept, not dropped as by "Exit"
+            if (settingsWindow_->shown()) return;  // not saved: said in a box, and nothing ends
         }
-        if (FrmAbout* open = about()) open->cmdOK_Click();
-        menuexit_Click();
+        if (AboutWindow* open = aboutWindow()) open->ok();
+        exit();
     });
 }
 
