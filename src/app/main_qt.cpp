@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Linux program: the tray launcher on Qt Widgets. It takes no arguments of its own.
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -31,7 +32,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
-    QApplication::setWindowIcon(orvanto::qt::appIcon());
+    QApplication::setWindowIcon(orvanto::qt::windowIcon());
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
     trayWindow.load();
     instance.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
+    // The installed applications' icons are read once the icon is up and the start is over.
+    QTimer::singleShot(1000, &app, [&icons] { icons.startReading(); });
     const int status = QApplication::exec();
     instance.setHandOverHandler(nullptr);  // its notifier goes while the application lives
     return status;

@@ -4,21 +4,32 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <chrono>
 
 #include "platform/posix/applicationicons.h"
 
 namespace orvanto::qt {
 
-ProgramIcons::ProgramIcons()
-    : reading_(std::async(std::launch::async, [] {
-          return std::make_unique<posix::ApplicationIcons>(
-              posix::ApplicationIcons::defaultFolders());
-      })) {}
-
+ProgramIcons::ProgramIcons() = default;
 ProgramIcons::~ProgramIcons() = default;
 
+void ProgramIcons::startReading() {
+    if (applications_ || reading_.valid()) return;
+    reading_ = std::async(std::launch::async, [] {
+        return std::make_unique<posix::ApplicationIcons>(posix::ApplicationIcons::defaultFolders());
+    });
+}
+
+bool ProgramIcons::ready() {
+    return applications_ || (reading_.valid() && reading_.wait_for(std::chrono::seconds(0)) ==
+                                                     std::future_status::ready);
+}
+
 const posix::ApplicationIcons& ProgramIcons::applications() {
-    if (!applications_) applications_ = reading_.get();
+    if (!applications_) {
+        startReading();
+        applications_ = reading_.get();
+    }
     return *applications_;
 }
 

@@ -17,11 +17,14 @@ namespace orvanto::qt {
 
 // The icons of the programs that command lines start, for the menu: an installed application's
 // icon, else the icon theme's icon named after the program. The installed applications are read
-// in the background from the start, so that the first menu does not wait on them; icons are
-// kept by command line.
+// in the background once startReading is called (or at the first icon asked for), so that
+// neither the start nor the first menu waits on them; icons are kept by command line.
 class ProgramIcons {
 public:
     ProgramIcons();
+    void startReading();
+    // True once the installed applications are read, so that an icon costs no waiting.
+    bool ready();
     ~ProgramIcons();
     ProgramIcons(const ProgramIcons&) = delete;
     ProgramIcons& operator=(const ProgramIcons&) = delete;
@@ -39,7 +42,7 @@ public:
 private:
     const posix::ApplicationIcons& applications();
 
-    std::future<std::unique_ptr<posix::ApplicationIcons>> reading_;
+    std::future<std::unique_ptr<posix::ApplicationIcons>> reading_;  // valid once started
     std::unique_ptr<posix::ApplicationIcons> applications_;
     std::unordered_map<std::string, QIcon> icons_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qticon.h"
 
+#include <algorithm>
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,9 +28,12 @@ const QColor kBlue(0x1F, 0x4E, 0x99);
 const QColor kOrange(0xFF, 0xB0, 0x00);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
-// A drawn icon per size; the tray and the windows ask for a few sizes many times.
+// A drawn icon per size; the tray and the windows ask for a few sizes many times. It offers
+// the first `offered` of kAppIconSizes, and draws any size it is asked for.
 class AppIconEngine final : public QIconEngine {
 public:
+    explicit AppIconEngine(std::size_t offered) : offered_(offered) {}
+
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
         // Drawn at the device's pixels, so that a 2x screen gets a sharp rendering.
         const qreal ratio =
@@ -51,13 +56,15 @@ public:
     }
     QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
         QList<QSize> sizes;
-        for (int side : kAppIconSizes) sizes.append(QSize(side, side));
+        for (std::size_t i = 0; i < offered_ && i < kAppIconSizes.size(); ++i)
+            sizes.append(QSize(kAppIconSizes[i], kAppIconSizes[i]));
         return sizes;
     }
     QIconEngine* clone() const override { return new AppIconEngine(*this); }
     QString key() const override { return QStringLiteral("orvanto"); }
 
 private:
+    std::size_t offered_;
     std::map<int, QPixmap> pixmaps_;
 };
 
@@ -94,7 +101,12 @@ QImage renderAppIcon(int size) {
 }
 
 QIcon appIcon() {
-    return QIcon(new AppIconEngine);
+    return QIcon(new AppIconEngine(kAppIconSizes.size()));
+}
+
+QIcon windowIcon() {
+    const auto upTo64 = std::find(kAppIconSizes.begin(), kAppIconSizes.end(), 64);
+    return QIcon(new AppIconEngine(static_cast<std::size_t>(upTo64 - kAppIconSizes.begin()) + 1));
 }
 
 }  // namespace orvanto::qt

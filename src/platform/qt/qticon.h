@@ -15,7 +15,11 @@ inline constexpr std::array<int, 8> kAppIconSizes{16, 22, 24, 32, 48, 64, 128, 2
 // no application object.
 QImage renderAppIcon(int size);
 
-// The icon for windows and the tray: each size is drawn the first time it is asked for.
+// The icon for the tray and the panels: each size is drawn the first time it is asked for.
 QIcon appIcon();
+
+// The icon the program's windows carry. Under X11 each window holds every size its icon offers
+// in _NET_WM_ICON, so this one offers only the sizes window managers show (up to 64 pixels).
+QIcon windowIcon();
 
 }  // namespace orvanto::qt

@@ -96,6 +96,11 @@ void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
 }
 
 void QtTray::nameMenuIcons() {
+    // Only once the installed applications are read: a host's menu never waits on them.
+    if (!icons_->ready()) {
+        QTimer::singleShot(250, this, [this] { nameMenuIcons(); });
+        return;
+    }
     std::vector<DBusMenu::Icon> icons;
     icons.reserve(menu_.size());
     for (const auto& item : menu_) {
