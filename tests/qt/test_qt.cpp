@@ -539,22 +539,23 @@ TEST(QtThemes, EveryTextIsReadableUnderALightAndADarkPalette) {
             int texts = 0;
             for (int i = 0; i < static_cast<int>(w.layout.controls.size()); ++i) {
                 QWidget* control = window.control(i);
-                const auto& spec = w.layout.controls[static_cast<std::size_t>(i)];
-                if (spec.kind != platform::ControlKind::Label &&
-                    spec.kind != platform::ControlKind::Frame) {
+                const auto& declared = w.layout.controls[static_cast<std::size_t>(i)];
+                if (declared.kind != platform::ControlKind::Label &&
+                    declared.kind != platform::ControlKind::Frame) {
                     continue;
                 }
                 ++texts;
                 const QColor text = control->palette().color(QPalette::WindowText);
                 EXPECT_GE(contrast(text, backgroundOf(control)), 4.5)
-                    << theme << " " << w.name << " " << spec.name << ": " << qPrintable(text.name())
-                    << " on " << qPrintable(backgroundOf(control).name());
+                    << theme << " " << w.name << " " << declared.name << ": "
+                    << qPrintable(text.name()) << " on "
+                    << qPrintable(backgroundOf(control).name());
                 const bool fixed = std::count(w.fixedColours.begin(), w.fixedColours.end(), i) > 0;
                 if (fixed) {
-                    EXPECT_EQ(text.rgb() & 0xFFFFFF, *spec.colour) << spec.name;
+                    EXPECT_EQ(text.rgb() & 0xFFFFFF, *declared.colour) << declared.name;
                 } else if (!w.layout.face) {
                     EXPECT_EQ(text, palette.color(QPalette::WindowText))
-                        << theme << " " << spec.name << " follows the theme";
+                        << theme << " " << declared.name << " follows the theme";
                 }
             }
             EXPECT_GT(texts, 2) << w.name;

@@ -6,25 +6,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/win32/utf.h"
+#include "platform/win32/winstarter.h"
 
 namespace orvanto::win32 {
 
 namespace {
-
-bool isFile(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
-std::wstring expanded(const std::wstring& text) {
-    const DWORD size = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-    if (size == 0) return text;
-    std::wstring out(size, L'\0');
-    out.resize(ExpandEnvironmentStringsW(text.c_str(), out.data(), size));
-    while (!out.empty() && out.back() == L'\0') out.pop_back();
-    return out;
-}
 
 // A 32-bit top-down bitmap of `icon` at `size` pixels, its alpha kept; an icon drawn without
 // alpha is made opaque.
@@ -56,33 +42,6 @@ ScopedBitmap bitmapOf(HICON icon, int size) {
 }
 
 }  // namespace
-
-std::wstring programOf(const std::string& commandLine) {
-    std::wstring line = expanded(widen(commandLine));
-    line.erase(0, line.find_first_not_of(L" \t"));
-    std::wstring program;
-    if (!line.empty() && line.front() == L'"') {
-        program = line.substr(1, line.find(L'"', 1) - 1);
-    } else if (isFile(line)) {
-        program = line;
-    } else {
-        program = line.substr(0, line.find_first_of(L" \t"));
-    }
-    // The shell's icon look-up takes only the backslash, as Windows writes paths.
-    std::replace(program.begin(), program.end(), L'/', L'\\');
-    if (program.empty()) return program;
-    if (isFile(program)) {
-        // As a whole path, drive and all, which the shell's look-up needs.
-        wchar_t full[MAX_PATH] = {};
-        const DWORD length = GetFullPathNameW(program.c_str(), MAX_PATH, full, nullptr);
-        return length > 0 && length < MAX_PATH ? std::wstring(full, length) : program;
-    }
-    // A bare name, as CreateProcessW finds it.
-    wchar_t found[MAX_PATH] = {};
-    return SearchPathW(nullptr, program.c_str(), L".exe", MAX_PATH, found, nullptr) != 0
-               ? std::wstring(found)
-               : std::wstring();
-}
 
 HBITMAP ProgramIcons::bitmapFor(const std::string& commandLine) {
     if (const auto known = bitmaps_.find(commandLine); known != bitmaps_.end()) {

@@ -11,11 +11,6 @@
 
 namespace orvanto::win32 {
 
-// The program file that a command line starts, as CreateProcessW would find it: the quoted
-// first word, or the whole line where it names a file, else the first word; variables
-// expanded; a bare name searched where Windows searches. Empty when there is none.
-std::wstring programOf(const std::string& commandLine);
-
 using ScopedBitmap = Scoped<HBITMAP, deleteGdiObject>;
 
 // The programs' own icons as 32-bit menu bitmaps with their alpha, at the small-icon size, kept

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/win32/shortcut.h"
@@ -34,11 +35,14 @@ bool isAbsolute(const std::wstring& path) {
     return drive || share;
 }
 
+bool isFile(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 // Whether `line` as a whole, blanks and all, is the absolute path of an existing file.
 bool namesAFile(const std::wstring& line) {
-    if (!isAbsolute(line)) return false;
-    const DWORD attributes = GetFileAttributesW(line.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return isAbsolute(line) && isFile(line);
 }
 
 }  // namespace
@@ -92,6 +96,33 @@ std::string WinStarter::commandLineFor(const std::string& path) const {
     // A file name cannot hold '"'; quoted, a blank in it no longer ends the program's name, so
     // "C:\Program Files\App\app.exe" never starts C:\Program.exe.
     return path.find_first_of(" \t") == std::string::npos ? path : '"' + path + '"';
+}
+
+std::wstring programOf(const std::string& commandLine) {
+    std::wstring line = expandVariables(widen(commandLine));
+    line.erase(0, line.find_first_not_of(L" \t"));
+    std::wstring program;
+    if (!line.empty() && line.front() == L'"') {
+        program = line.substr(1, line.find(L'"', 1) - 1);
+    } else if (namesAFile(line)) {
+        program = line;
+    } else {
+        program = line.substr(0, line.find_first_of(L" \t"));
+    }
+    // The shell's icon look-up takes only the backslash, as Windows writes paths.
+    std::replace(program.begin(), program.end(), L'/', L'\\');
+    if (program.empty()) return program;
+    if (isFile(program)) {
+        // As a whole path, drive and all, which the shell's look-up needs.
+        wchar_t full[MAX_PATH] = {};
+        const DWORD length = GetFullPathNameW(program.c_str(), MAX_PATH, full, nullptr);
+        return length > 0 && length < MAX_PATH ? std::wstring(full, length) : program;
+    }
+    // A bare name, as CreateProcessW finds it.
+    wchar_t found[MAX_PATH] = {};
+    return SearchPathW(nullptr, program.c_str(), L".exe", MAX_PATH, found, nullptr) != 0
+               ? std::wstring(found)
+               : std::wstring();
 }
 
 }  // namespace orvanto::win32
