@@ -21,6 +21,15 @@ end_run() {
     wait 2>/dev/null || true
 }
 
+# The first window that `xdotool search` finds with the remaining arguments; fails when there is
+# none. A window that goes away while xdotool walks the tree ends its search with an X error,
+# which counts as not found (yet), not as the end of the script.
+first_window() {
+    local found
+    found=$(xdotool search "$@" 2>/dev/null | head -n 1) || true
+    [ -n "$found" ] && echo "$found"
+}
+
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 step() { echo "-- $*"; }
 

@@ -141,7 +141,7 @@ step "a choice through DBusMenu's Event starts that entry; a hidden slot's does 
 # "Settings" and "About..." through Event, and what a screen reader finds in their windows.
 sni click "$orvanto_pid" 53
 sni click "$orvanto_pid" 54
-shown() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+shown() { first_window --onlyvisible --name "^$1\$"; }
 until_true 5 shown "Orvanto Settings" || fail "Settings did not open"
 until_true 5 shown "About Orvanto" || fail "About did not open"
 sleep 0.3

@@ -53,7 +53,7 @@ cd "$out"
 until_true 10 grep -q "no notification area" "$out/orvanto.log" || fail "no word about the tray"
 start_tray || fail "no tray host"
 
-icon() { xdotool search --classname '^orvanto$' | head -n 1; }
+icon() { first_window --classname '^orvanto$'; }
 until_true 10 icon || fail "no icon window"
 icon=$(icon)
 # Docked: the tray host has taken the icon's window in, away from the root window.
@@ -152,7 +152,7 @@ step "missing program and document show the error box"
 # the name box, the path box, Browse, Close), skipping the buttons that are disabled.
 open_menu
 xdotool key Up Up Up Return
-settings() { xdotool search --onlyvisible --name '^Orvanto Settings$' | head -n 1; }
+settings() { first_window --onlyvisible --name '^Orvanto Settings$'; }
 until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
 sleep 0.3
@@ -208,7 +208,7 @@ step "a second start showed the running copy's settings window and ended with st
 rm -f "$record"
 open_menu
 xdotool key Up Up Return
-about() { xdotool search --onlyvisible --name '^About Orvanto$' | head -n 1; }
+about() { first_window --onlyvisible --name '^About Orvanto$'; }
 until_true 5 about || fail "About did not open"
 about=$(about)
 sleep 0.3
