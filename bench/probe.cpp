@@ -212,6 +212,15 @@ long uss(pid_t pid) {
     return total;
 }
 
+// With PROBE_SMAPS set to a folder, keeps the program's memory map after its first menu there as
+// NAME.smaps, to see where two programs' memory differs.
+void keepSmaps(pid_t pid, const std::string& name) {
+    const char* folder = std::getenv("PROBE_SMAPS");
+    if (folder == nullptr || *folder == '\0') return;
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::ofstream(std::string(folder) + "/" + name + ".smaps") << in.rdbuf();
+}
+
 // Names of the entries of a /proc folder.
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
@@ -389,6 +398,7 @@ int main(int argc, char* argv[]) {
         const long switched = switches(pid) - switchesBefore;
         const long menuRss = smaps(measured, "Rss:");
         const long menuUss = uss(measured);
+        keepSmaps(measured, name);
         const double secondMs = openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         key(display, XK_Escape);

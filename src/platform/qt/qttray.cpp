@@ -38,6 +38,7 @@ void QtTray::useHost(bool statusNotifierHost) {
     onHost_ = statusNotifierHost;
     if (onHost_) {
         if (icon_) icon_->hide();  // one icon: the host's panel may take XEmbed icons too
+        nameMenuIconsSoon();
         return;
     }
     // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
@@ -45,6 +46,7 @@ void QtTray::useHost(bool statusNotifierHost) {
     // icon stays an XEmbed one for good, and never doubles ours.
     if (!icon_ && item_ && item_->hostPresent()) {
         onHost_ = true;
+        nameMenuIconsSoon();
         return;
     }
     showXEmbedIcon();
@@ -91,13 +93,24 @@ void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
     menu_ = items;
     menuIcons_.clear();
     if (item_) item_->menu().setItems(menu_);
-    // The icons follow from the event loop, so that neither the start nor a save waits on them.
-    if (icons_ != nullptr) QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
+    nameMenuIconsSoon();
+}
+
+void QtTray::nameMenuIconsSoon() {
+    // The icons follow from the event loop, so that neither the start nor a save waits on them,
+    // and only for a host that draws the menu itself: looking them up loads the icon theme's
+    // index, which the popup of an XEmbed tray pays only for the icons it shows.
+    if (icons_ == nullptr || !onHost_ || !menuIcons_.empty() || namingIcons_) return;
+    namingIcons_ = true;
+    QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
 }
 
 void QtTray::nameMenuIcons() {
+    namingIcons_ = false;
+    if (!onHost_ || !item_ || !menuIcons_.empty()) return;
     // Only once the installed applications are read: a host's menu never waits on them.
     if (!icons_->ready()) {
+        namingIcons_ = true;
         QTimer::singleShot(250, this, [this] { nameMenuIcons(); });
         return;
     }

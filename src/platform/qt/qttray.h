@@ -47,6 +47,7 @@ private:
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void requestMenu();
+    void nameMenuIconsSoon();
     void nameMenuIcons();
     void choose(int item);
 
@@ -60,6 +61,7 @@ private:
     MenuChoiceHandler chosen_;
     bool added_ = false;
     bool onHost_ = false;
+    bool namingIcons_ = false;  // a look-up of the host's menu icons is due
     bool saidNoTray_ = false;
     bool awaitingRelease_ = false;
 };
