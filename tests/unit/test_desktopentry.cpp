@@ -109,7 +109,11 @@ TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) 
     entry(system / "vendor" / "viewer.desktop", "env GDK_BACKEND=x11 viewer %f", "/opt/viewer.png");
     entry(system / "noicon.desktop", "quiet", "");
     test::writeFile(system / "notes.txt", "Exec=notes");
-    const ApplicationIcons icons({user.path().string(), system.path().string()});
+    // Read one folder or file at a time, as between the events of a running program: the
+    // first folder's entry still wins over one read later.
+    ApplicationIcons icons({user.path().string(), system.path().string()});
+    std::size_t steps = 0;
+    while (!icons.readSome(1)) ASSERT_LT(++steps, 20u) << "the reading never ends";
 
     struct Case {
         const char* commandLine;

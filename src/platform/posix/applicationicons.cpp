@@ -1,21 +1,41 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/applicationicons.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string_view>
+#include <utility>
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
+#include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
 
-namespace fs = std::filesystem;
+namespace {
+
+// No desktop entry comes near this; a larger file is no desktop entry.
+constexpr std::size_t kLargestEntry = 1 << 20;
+
+std::string_view fileName(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+}  // namespace
 
 std::string programName(const std::vector<std::string>& words) {
     std::size_t first = 0;
-    if (!words.empty() && fs::path(words[0]).filename() == "env") {
+    if (!words.empty() && fileName(words[0]) == "env") {
         first = 1;
         while (first < words.size() && words[first].find('=') != std::string::npos &&
                words[first].front() != '=') {
@@ -23,28 +43,66 @@ std::string programName(const std::vector<std::string>& words) {
         }
     }
     if (first >= words.size()) return {};
-    return fs::path(words[first]).filename().string();
+    return std::string(fileName(words[first]));
 }
 
 ApplicationIcons::ApplicationIcons(const std::vector<std::string>& folders) {
-    const std::string locale;  // names are not needed here
-    for (const auto& folder : folders) {
-        std::error_code error;
-        fs::recursive_directory_iterator files(
-            folder, fs::directory_options::skip_permission_denied, error);
-        for (; !error && files != fs::recursive_directory_iterator(); files.increment(error)) {
-            if (files.depth() > 1) files.disable_recursion_pending();
-            const auto& file = files->path();
-            if (file.extension() != ".desktop" || !files->is_regular_file(error)) continue;
-            std::ifstream in(file, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            const auto entry = readDesktopEntry(text.str(), locale);
-            if (!entry || entry->icon.empty()) continue;
-            // The first folder's entry wins, as it does for the desktop.
-            byProgram_.emplace(programName(entry->command), entry->icon);
+    for (const auto& folder : folders) pending_.push_back({folder, 0});
+}
+
+bool ApplicationIcons::readSome(std::size_t steps) {
+    for (; steps > 0 && !pending_.empty(); --steps) {
+        const Pending next = std::move(pending_.front());
+        pending_.pop_front();
+        if (next.depth < 0) {
+            read(next.path);
+        } else {
+            list(next);
         }
     }
+    return pending_.empty();
+}
+
+void ApplicationIcons::readAll() {
+    while (!readSome(64)) {
+    }
+}
+
+void ApplicationIcons::list(const Pending& folder) {
+    DIR* dir = ::opendir(folder.path.c_str());
+    if (dir == nullptr) return;  // missing or unreadable: nothing installed there
+    std::vector<Pending> inside;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string path = folder.path + "/" + std::string(name);
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       S_ISDIR(info.st_mode);
+        }
+        // Folders one level down hold entries too (vendor folders); links to folders are not
+        // followed.
+        if (isFolder) {
+            if (folder.depth < 1) inside.push_back({std::move(path), folder.depth + 1});
+        } else if (endsWith(name, ".desktop")) {
+            inside.push_back({std::move(path), -1});
+        }
+    }
+    ::closedir(dir);
+    // What a folder holds comes before the folders after it, which the first entry found wins.
+    pending_.insert(pending_.begin(), std::make_move_iterator(inside.begin()),
+                    std::make_move_iterator(inside.end()));
+}
+
+void ApplicationIcons::read(const std::string& file) {
+    const FileContent content = readRegularFile(file.c_str(), kLargestEntry);
+    if (content.status != FileContent::Status::Read) return;
+    const auto entry = readDesktopEntry(content.bytes, {});  // names are not needed here
+    if (!entry || entry->icon.empty()) return;
+    // The first folder's entry wins, as it does for the desktop.
+    byProgram_.emplace(programName(entry->command), entry->icon);
 }
 
 std::vector<std::string> ApplicationIcons::defaultFolders() {
@@ -57,10 +115,13 @@ std::vector<std::string> ApplicationIcons::defaultFolders() {
         folders.push_back(std::string(home) + "/.local/share/applications");
     }
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    std::istringstream dirs(
-        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && dir.front() == '/') folders.push_back(dir + "/applications");
+    const std::string_view dirs =
+        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const auto colon = std::min(dirs.find(':', at), dirs.size());
+        const std::string_view dir = dirs.substr(at, colon - at);
+        if (!dir.empty() && dir.front() == '/') folders.push_back(std::string(dir) + "/applications");
+        at = colon + 1;
     }
     return folders;
 }

@@ -1,21 +1,30 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace orvanto::posix {
 
-// The icons of the installed applications, by the program their desktop entries start.
+// The icons of the installed applications, by the program their desktop entries start. The
+// entries are read a few at a time (readSome), so that a program can read them between the
+// events it handles rather than in a thread of their own.
 class ApplicationIcons {
 public:
-    // Reads the desktop entries in `folders` (applications folders, the first the most
-    // important) and the folders inside them.
+    // Reads nothing yet: the desktop entries in `folders` (applications folders, the first the
+    // most important) and in the folders inside them are read by readSome or readAll.
     explicit ApplicationIcons(const std::vector<std::string>& folders);
 
     // Where desktops keep them: $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
     static std::vector<std::string> defaultFolders();
+
+    // Reads at most `steps` more folders or desktop entries; true once all of them are read.
+    bool readSome(std::size_t steps);
+    void readAll();
+    bool done() const { return pending_.empty(); }
 
     // The icon for what `commandLine` starts: the Icon of an installed application whose Exec
     // line starts the same program (by its file name), else the program's file name, which an
@@ -24,6 +33,14 @@ public:
     std::string iconFor(const std::string& commandLine) const;
 
 private:
+    struct Pending {
+        std::string path;
+        int depth;  // of a folder: 0 for an applications folder; -1 for a desktop entry
+    };
+    void list(const Pending& folder);
+    void read(const std::string& file);
+
+    std::deque<Pending> pending_;  // in the order the desktop reads them
     std::unordered_map<std::string, std::string> byProgram_;
 };
 

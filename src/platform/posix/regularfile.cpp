@@ -11,9 +11,9 @@
 
 namespace orvanto::posix {
 
-FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit) {
+FileContent readRegularFile(const char* file, std::size_t limit) {
     FileContent result;
-    const ScopedFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    const ScopedFd fd(::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         result.error = errno;
         result.status =

@@ -4,9 +4,10 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPixmap>
-#include <chrono>
+#include <QTimer>
 
 #include "platform/posix/applicationicons.h"
+#include "platform/posix/freedmemory.h"
 
 namespace orvanto::qt {
 
@@ -14,22 +15,28 @@ ProgramIcons::ProgramIcons() = default;
 ProgramIcons::~ProgramIcons() = default;
 
 void ProgramIcons::startReading() {
-    if (applications_ || reading_.valid()) return;
-    reading_ = std::async(std::launch::async, [] {
-        return std::make_unique<posix::ApplicationIcons>(posix::ApplicationIcons::defaultFolders());
-    });
+    if (applications_) return;
+    applications_ =
+        std::make_unique<posix::ApplicationIcons>(posix::ApplicationIcons::defaultFolders());
+    readSome();
+}
+
+void ProgramIcons::readSome() {
+    // A handful of files per turn keeps every turn short, even with a cold disk cache.
+    if (!applications_->readSome(8)) {
+        QTimer::singleShot(0, &reader_, [this] { readSome(); });
+        return;
+    }
+    posix::releaseFreedMemory();  // what reading the files took, for good
 }
 
 bool ProgramIcons::ready() {
-    return applications_ || (reading_.valid() && reading_.wait_for(std::chrono::seconds(0)) ==
-                                                     std::future_status::ready);
+    return applications_ && applications_->done();
 }
 
 const posix::ApplicationIcons& ProgramIcons::applications() {
-    if (!applications_) {
-        startReading();
-        applications_ = reading_.get();
-    }
+    if (!applications_) startReading();
+    applications_->readAll();  // the turns still queued find nothing left to read
     return *applications_;
 }
 

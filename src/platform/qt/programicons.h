@@ -3,8 +3,8 @@
 
 #include <QByteArray>
 #include <QIcon>
+#include <QObject>
 #include <QString>
-#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -16,9 +16,10 @@ class ApplicationIcons;
 namespace orvanto::qt {
 
 // The icons of the programs that command lines start, for the menu: an installed application's
-// icon, else the icon theme's icon named after the program. The installed applications are read
-// in the background once startReading is called (or at the first icon asked for), so that
-// neither the start nor the first menu waits on them; icons are kept by command line.
+// icon, else the icon theme's icon named after the program. Once startReading is called, the
+// installed applications are read a few at a time between the events of the application's loop
+// (or all at once at the first icon asked for before they are), so that neither the start nor
+// the first menu waits on them; icons are kept by command line.
 class ProgramIcons {
 public:
     ProgramIcons();
@@ -42,8 +43,10 @@ public:
 private:
     const posix::ApplicationIcons& applications();
 
-    std::future<std::unique_ptr<posix::ApplicationIcons>> reading_;  // valid once started
-    std::unique_ptr<posix::ApplicationIcons> applications_;
+    void readSome();
+
+    std::unique_ptr<posix::ApplicationIcons> applications_;  // made by startReading
+    QObject reader_;  // the context of the reading's turns of the event loop
     std::unordered_map<std::string, QIcon> icons_;
 };
 

@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 
+#include "platform/posix/freedmemory.h"
 #include "platform/qt/programicons.h"
 #include "platform/qt/qtwindow.h"
 
@@ -97,6 +98,7 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         action->setIcon(drawn ? icons_->icon(item.program) : QIcon());
     }
     QAction* chosen = menu_->exec(QCursor::pos());
+    posix::releaseFreedMemory();  // what drawing the menu took, for the rest of the day
     return chosen != nullptr ? chosen->data().toInt() : -1;
 }
 

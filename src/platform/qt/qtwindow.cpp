@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "platform/lookalikefaces.h"
+#include "platform/posix/freedmemory.h"
 
 namespace orvanto::qt {
 
@@ -261,7 +262,10 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
     }
 }
 
-QtWindow::~QtWindow() = default;
+QtWindow::~QtWindow() {
+    window_.reset();
+    posix::releaseFreedMemory();  // a window of many rows leaves much freed memory behind
+}
 
 void QtWindow::report(platform::WindowEvent::Kind kind, int control, std::string file) {
     if (onEvent_) onEvent_({kind, control, std::move(file)});
