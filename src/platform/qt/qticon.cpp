@@ -8,7 +8,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
-#include <map>
 
 namespace orvanto::qt {
 
@@ -28,8 +27,9 @@ const QColor kBlue(0x1F, 0x4E, 0x99);
 const QColor kOrange(0xFF, 0xB0, 0x00);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 
-// A drawn icon per size; the tray and the windows ask for a few sizes many times. It offers
-// the first `offered` of kAppIconSizes, and draws any size it is asked for.
+// The icon, drawn at whatever size it is asked for, each time: drawing it takes microseconds,
+// where keeping each size that the tray and the windows once asked for would take memory all day.
+// It offers the first `offered` of kAppIconSizes.
 class AppIconEngine final : public QIconEngine {
 public:
     explicit AppIconEngine(std::size_t offered) : offered_(offered) {}
@@ -48,9 +48,7 @@ public:
     // QIcon asks for `size` in device pixels already, `scale` being the ratio they are shown at.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
         const int side = std::max(1, std::min(size.width(), size.height()));
-        auto& cached = pixmaps_[side];
-        if (cached.isNull()) cached = QPixmap::fromImage(renderAppIcon(side));
-        QPixmap result = cached;
+        QPixmap result = QPixmap::fromImage(renderAppIcon(side));
         result.setDevicePixelRatio(scale);
         return result;
     }
@@ -65,7 +63,6 @@ public:
 
 private:
     std::size_t offered_;
-    std::map<int, QPixmap> pixmaps_;
 };
 
 }  // namespace
