@@ -1,35 +1,31 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qticon.h"
 
-#include <algorithm>
-
 #include <QIconEngine>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
+#include <algorithm>
 #include <cmath>
+
+#include "platform/qt/appiconpixels.h"
 
 namespace orvanto::qt {
 
 namespace {
 
-// The design on a 256-unit grid.
-constexpr double kGrid = 256;
-constexpr double kMargin = 8;
-constexpr double kCornerRadius = 48;
-constexpr double kBarLeft = 40;
-constexpr double kBarRight = 65;
-constexpr double kMarkTop = 64;  // the bar and the triangle, symmetric about the middle
-constexpr double kTriangleLeft = 88;
-constexpr double kTriangleTip = 193;
+// The icon at `side` pixels: the rendering kept in the program where there is one, which costs
+// no drawing (and none of the drawing code's pages), else drawn now.
+QImage imageAt(int side) {
+    if (const std::uint32_t* pixels = appIconPixels(side)) {
+        return QImage(reinterpret_cast<const uchar*>(pixels), side, side, side * 4,
+                      QImage::Format_ARGB32_Premultiplied);
+    }
+    return renderAppIcon(side);
+}
 
-const QColor kBlue(0x1F, 0x4E, 0x99);
-const QColor kOrange(0xFF, 0xB0, 0x00);
-const QColor kWhite(0xFF, 0xFF, 0xFF);
-
-// The icon, drawn at whatever size it is asked for, each time: drawing it takes microseconds,
-// where keeping each size that the tray and the windows once asked for would take memory all day.
-// It offers the first `offered` of kAppIconSizes.
+// The icon at whatever size it is asked for, made anew each time: that takes microseconds, where
+// keeping each size that the tray and the windows once asked for would take memory all day. It
+// offers the first `offered` of kAppIconSizes.
 class AppIconEngine final : public QIconEngine {
 public:
     explicit AppIconEngine(std::size_t offered) : offered_(offered) {}
@@ -40,7 +36,7 @@ public:
             painter->device() != nullptr ? painter->device()->devicePixelRatioF() : 1;
         const int side =
             static_cast<int>(std::lround(std::min(rect.width(), rect.height()) * ratio));
-        painter->drawImage(rect, renderAppIcon(std::max(1, side)));
+        painter->drawImage(rect, imageAt(std::max(1, side)));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         return scaledPixmap(size, mode, state, 1.0);
@@ -48,7 +44,7 @@ public:
     // QIcon asks for `size` in device pixels already, `scale` being the ratio they are shown at.
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
         const int side = std::max(1, std::min(size.width(), size.height()));
-        QPixmap result = QPixmap::fromImage(renderAppIcon(side));
+        QPixmap result = QPixmap::fromImage(imageAt(side));
         result.setDevicePixelRatio(scale);
         return result;
     }
@@ -67,43 +63,13 @@ private:
 
 }  // namespace
 
-QImage renderAppIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const double unit = size / kGrid;
-    auto snap = [unit](double at) { return std::round(at * unit); };
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-
-    const double margin = std::max(1.0, snap(kMargin));
-    painter.setBrush(kBlue);
-    painter.drawRoundedRect(QRectF(margin, margin, size - 2 * margin, size - 2 * margin),
-                            kCornerRadius * unit, kCornerRadius * unit);
-
-    const double top = snap(kMarkTop);
-    const double bottom = size - top;
-    const double barLeft = snap(kBarLeft);
-    painter.setBrush(kOrange);
-    painter.drawRect(QRectF(barLeft, top, std::max(1.0, snap(kBarRight) - barLeft), bottom - top));
-
-    QPainterPath triangle;
-    triangle.moveTo(snap(kTriangleLeft), top);
-    triangle.lineTo(kTriangleTip * unit, size / 2.0);
-    triangle.lineTo(snap(kTriangleLeft), bottom);
-    triangle.closeSubpath();
-    painter.setBrush(kWhite);
-    painter.drawPath(triangle);
-    return image;
-}
-
 QIcon appIcon() {
     return QIcon(new AppIconEngine(kAppIconSizes.size()));
 }
 
 QIcon windowIcon() {
-    const auto upTo64 = std::find(kAppIconSizes.begin(), kAppIconSizes.end(), 64);
-    return QIcon(new AppIconEngine(static_cast<std::size_t>(upTo64 - kAppIconSizes.begin()) + 1));
+    const auto upTo = std::find(kAppIconSizes.begin(), kAppIconSizes.end(), kLargestKeptSize);
+    return QIcon(new AppIconEngine(static_cast<std::size_t>(upTo - kAppIconSizes.begin()) + 1));
 }
 
 }  // namespace orvanto::qt

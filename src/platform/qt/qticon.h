@@ -15,7 +15,11 @@ inline constexpr std::array<int, 8> kAppIconSizes{16, 22, 24, 32, 48, 64, 128, 2
 // no application object.
 QImage renderAppIcon(int size);
 
-// The icon for the tray and the panels: each size is drawn the first time it is asked for.
+// The largest size whose rendering the program keeps in itself.
+inline constexpr int kLargestKeptSize = 64;
+
+// The icon for the tray and the panels, at every size of kAppIconSizes. The sizes up to 64
+// pixels are renderings kept in the program (appiconpixels.h); the larger ones are drawn.
 QIcon appIcon();
 
 // The icon the program's windows carry. Under X11 each window holds every size its icon offers
