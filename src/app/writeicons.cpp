@@ -20,8 +20,8 @@ bool writePixels(const char* path) {
            "namespace orvanto::qt {\n\nnamespace {\n";
     for (int size : kAppIconSizes) {
         if (size > orvanto::qt::kLargestKeptSize) continue;
-        const QImage image = orvanto::qt::renderAppIcon(size).convertToFormat(
-            QImage::Format_ARGB32_Premultiplied);
+        const QImage image =
+            orvanto::qt::renderAppIcon(size).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         out << "\nconstexpr std::uint32_t kPixels" << size << "[] = {";
         char value[24];
         for (int y = 0; y < size; ++y) {

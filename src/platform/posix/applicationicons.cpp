@@ -120,7 +120,8 @@ std::vector<std::string> ApplicationIcons::defaultFolders() {
     for (std::size_t at = 0; at <= dirs.size();) {
         const auto colon = std::min(dirs.find(':', at), dirs.size());
         const std::string_view dir = dirs.substr(at, colon - at);
-        if (!dir.empty() && dir.front() == '/') folders.push_back(std::string(dir) + "/applications");
+        if (!dir.empty() && dir.front() == '/')
+            folders.push_back(std::string(dir) + "/applications");
         at = colon + 1;
     }
     return folders;
