@@ -114,14 +114,19 @@ std::vector<std::string> ApplicationIcons::defaultFolders() {
     } else if (home != nullptr && *home == '/') {
         folders.push_back(std::string(home) + "/.local/share/applications");
     }
+    for (const auto& dir : defaultDataFolders()) folders.push_back(dir + "/applications");
+    return folders;
+}
+
+std::vector<std::string> ApplicationIcons::defaultDataFolders() {
+    std::vector<std::string> folders;
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
     const std::string_view dirs =
         dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
     for (std::size_t at = 0; at <= dirs.size();) {
         const auto colon = std::min(dirs.find(':', at), dirs.size());
         const std::string_view dir = dirs.substr(at, colon - at);
-        if (!dir.empty() && dir.front() == '/')
-            folders.push_back(std::string(dir) + "/applications");
+        if (!dir.empty() && dir.front() == '/') folders.emplace_back(dir);
         at = colon + 1;
     }
     return folders;

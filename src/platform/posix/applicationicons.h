@@ -20,6 +20,8 @@ public:
 
     // Where desktops keep them: $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
     static std::vector<std::string> defaultFolders();
+    // The shared data folders themselves: each of $XDG_DATA_DIRS, or the default ones.
+    static std::vector<std::string> defaultDataFolders();
 
     // Reads at most `steps` more folders or desktop entries; true once all of them are read.
     bool readSome(std::size_t steps);

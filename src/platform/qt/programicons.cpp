@@ -40,10 +40,29 @@ const posix::ApplicationIcons& ProgramIcons::applications() {
     return *applications_;
 }
 
+bool ProgramIcons::themeMayHave(const QString& name) {
+    if (!themes_) {
+        std::vector<std::string> themeFolders;
+        std::vector<std::string> pictureFolders;
+        // Qt's own resources (":/icons") hold no theme of ours; only folders on disk are asked.
+        for (const QString& folder : QIcon::themeSearchPaths()) {
+            if (folder.startsWith(QLatin1Char('/'))) themeFolders.push_back(folder.toStdString());
+        }
+        for (const QString& folder : QIcon::fallbackSearchPaths()) {
+            if (folder.startsWith(QLatin1Char('/'))) pictureFolders.push_back(folder.toStdString());
+        }
+        for (const auto& data : posix::ApplicationIcons::defaultDataFolders()) {
+            pictureFolders.push_back(data + "/pixmaps");
+        }
+        themes_.emplace(std::move(themeFolders), std::move(pictureFolders));
+    }
+    return themes_->mayHave(name.toStdString());
+}
+
 ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
     const QString name = QString::fromStdString(applications().iconFor(commandLine));
     if (!name.isEmpty() && !name.startsWith(QLatin1Char('/'))) {
-        if (QIcon::hasThemeIcon(name)) return {name, {}};
+        if (themeMayHave(name) && QIcon::hasThemeIcon(name)) return {name, {}};
         return {};
     }
     const QIcon drawn = icon(commandLine);
@@ -61,7 +80,7 @@ QIcon ProgramIcons::icon(const std::string& commandLine) {
     QIcon found;
     if (name.startsWith(QLatin1Char('/'))) {
         if (QFileInfo(name).isFile()) found = QIcon(name);
-    } else if (!name.isEmpty()) {
+    } else if (!name.isEmpty() && themeMayHave(name)) {
         found = QIcon::fromTheme(name);
     }
     return icons_.emplace(commandLine, found).first->second;

@@ -6,8 +6,11 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "platform/posix/themeicons.h"
 
 namespace orvanto::posix {
 class ApplicationIcons;
@@ -44,9 +47,13 @@ private:
     const posix::ApplicationIcons& applications();
 
     void readSome();
+    // Whether the icon theme may have `name`, asked before Qt's look-up, which would load the
+    // theme's index for the rest of the day only to find nothing.
+    bool themeMayHave(const QString& name);
 
     std::unique_ptr<posix::ApplicationIcons> applications_;  // made by startReading
     QObject reader_;  // the context of the reading's turns of the event loop
+    std::optional<posix::ThemeIcons> themes_;  // made at the first theme icon asked for
     std::unordered_map<std::string, QIcon> icons_;
 };
 
