@@ -4,17 +4,18 @@
 // host and until the icon's pixels are painted there (looked for at each report of drawing on the
 // screen, through the DAMAGE extension), its RSS and USS (its own pages; see uss()) two seconds
 // later, and with --menu also the time from the right button's release over the icon to a mapped
-// popup menu, from the Return that chooses the first entry to that program's first instruction
-// (which the program writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file
-// ORVANTO_RECORD names, when it does), the context switches of all the program's threads in the
-// eight seconds after that Return, its RSS and USS then, and the time to the second opening of the
-// menu. With --process NAME the memory is read from the newest process of that name started after
-// the probe (under Wine, the program rather than the script that starts it).
+// popup menu and to the last drawing inside it (in the 300 ms after it was mapped), from the
+// Return that chooses the first entry to that program's first instruction (which the program
+// writes, in CLOCK_REALTIME nanoseconds, as "start_ns=" into the file ORVANTO_RECORD names, when
+// it does), the context switches of all the program's threads in the eight seconds after that
+// Return, its RSS and USS then, and the same two times for the second opening of the menu. With
+// --process NAME the memory is read from the newest process of that name started after the probe
+// (under Wine, the program rather than the script that starts it). With PROBE_SMAPS naming a
+// folder, the program's memory map after the first menu is kept there as NAME.smaps.
 //
 // usage: probe [--menu] [--process NAME] NAME -- COMMAND [ARGUMENTS...]
-// prints: NAME dock_ms=.. paint_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. start_ms=.. switches=..
-// menu_rss_kb=..
-//         menu_uss_kb=.. menu2_ms=..]
+// prints: NAME dock_ms=.. paint_ms=.. rss_kb=.. uss_kb=.. [menu_ms=.. drawn_ms=.. start_ms=..
+//         switches=.. menu_rss_kb=.. menu_uss_kb=.. menu2_ms=.. drawn2_ms=..]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -291,6 +292,9 @@ int main(int argc, char* argv[]) {
         std::fputs("probe: no X display\n", stderr);
         return 2;
     }
+    // A window that is looked at while it is being mapped or unmapped may fail a request (an
+    // image of a window not yet viewable): that look finds nothing, and the next one is made.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const auto host = trayHost(display);
     if (host.empty()) {
         std::fputs("probe: no tray host (trayer) runs\n", stderr);
@@ -332,7 +336,6 @@ int main(int argc, char* argv[]) {
         }
         if (icon != 0 && painted(display, icon, background)) paint = msSince(start);
     }
-    XDamageDestroy(display, damage);
     if (icon == 0) {
         std::fprintf(stderr, "probe: %s never docked\n", name.c_str());
         kill(pid, SIGKILL);
@@ -344,7 +347,13 @@ int main(int argc, char* argv[]) {
                 smaps(measured, "Rss:"), uss(measured));
 
     if (menu) {
-        // The time from the right button's release over the icon to a new mapped popup.
+        // The times from the right button's release over the icon to a new mapped popup, and to
+        // the last drawing inside it in the 300 ms after it was mapped (the menu on screen, its
+        // icons included).
+        struct Opening {
+            double mapped = -1;
+            double drawn = -1;
+        };
         auto openMenu = [&] {
             XWindowAttributes attributes{};
             XGetWindowAttributes(display, icon, &attributes);
@@ -358,18 +367,42 @@ int main(int argc, char* argv[]) {
             XFlush(display);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const auto shown = popups(display);
+            XSync(display, True);  // the drawing so far is not the menu's
             const auto released = Clock::now();
             XTestFakeButtonEvent(display, 3, False, 0);
             XFlush(display);
-            while (msSince(released) < 5000) {
-                bool open = false;
-                for (Window window : popups(display)) open = open || shown.count(window) == 0;
-                if (open) return msSince(released);
-                std::this_thread::sleep_for(std::chrono::microseconds(250));
+            Opening opening;
+            Window menuWindow = 0;
+            while (msSince(released) < 5000 && menuWindow == 0) {
+                for (Window window : popups(display)) {
+                    if (shown.count(window) == 0) menuWindow = window;
+                }
+                if (menuWindow == 0) std::this_thread::sleep_for(std::chrono::microseconds(250));
             }
-            return -1.0;
+            if (menuWindow == 0) return opening;
+            opening.mapped = opening.drawn = msSince(released);
+            XWindowAttributes menuArea{};
+            XGetWindowAttributes(display, menuWindow, &menuArea);
+            while (msSince(released) < opening.mapped + 300) {
+                if (XPending(display) == 0) {
+                    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+                    poll(&connection, 1, 1);
+                }
+                while (XPending(display) != 0) {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (event.type != damageEvent + XDamageNotify) continue;
+                    const XRectangle& area = reinterpret_cast<XDamageNotifyEvent*>(&event)->area;
+                    if (area.x < menuArea.x + menuArea.width && area.x + area.width > menuArea.x &&
+                        area.y < menuArea.y + menuArea.height &&
+                        area.y + area.height > menuArea.y) {
+                        opening.drawn = msSince(released);
+                    }
+                }
+            }
+            return opening;
         };
-        const double menuMs = openMenu();
+        const Opening first = openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         key(display, XK_Down);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -399,13 +432,14 @@ int main(int argc, char* argv[]) {
         const long menuRss = smaps(measured, "Rss:");
         const long menuUss = uss(measured);
         keepSmaps(measured, name);
-        const double secondMs = openMenu();
+        const Opening second = openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         key(display, XK_Escape);
         std::printf(
-            " menu_ms=%.2f start_ms=%.2f switches=%ld menu_rss_kb=%ld menu_uss_kb=%ld"
-            " menu2_ms=%.2f",
-            menuMs, startMs, switched, menuRss, menuUss, secondMs);
+            " menu_ms=%.2f drawn_ms=%.2f start_ms=%.2f switches=%ld menu_rss_kb=%ld"
+            " menu_uss_kb=%ld menu2_ms=%.2f drawn2_ms=%.2f",
+            first.mapped, first.drawn, startMs, switched, menuRss, menuUss, second.mapped,
+            second.drawn);
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -421,6 +455,7 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     if (measured != pid) kill(measured, SIGKILL);
+    XDamageDestroy(display, damage);
     XCloseDisplay(display);
     return 0;
 }

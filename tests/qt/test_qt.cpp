@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -104,7 +105,7 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
 TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
     test::TempFolder data;
     std::filesystem::create_directories(data / "applications");
-    QImage picture(16, 16, QImage::Format_ARGB32);
+    QImage picture(48, 48, QImage::Format_ARGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(QString::fromStdString((data / "editor.png").string())));
     test::writeFile(data / "applications" / "editor.desktop",
@@ -124,6 +125,10 @@ TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
     EXPECT_EQ(toolkit.popupMenu(items), -1);
     EXPECT_EQ(drawn, (std::vector<bool>{true, false, false}))
         << "the installed application's icon; none where nothing is found, nor for commands";
+    // Kept at the menu's size only, not as the whole picture that was read.
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+    EXPECT_EQ(icons.icon("/usr/bin/editor --new").availableSizes(),
+              (QList<QSize>{QSize(side, side)}));
 }
 
 TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/programicons.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/posix/applicationicons.h"
 #include "platform/posix/freedmemory.h"
@@ -28,6 +32,32 @@ void ProgramIcons::readSome() {
         return;
     }
     posix::releaseFreedMemory();  // what reading the files took, for good
+    prepareSome();
+}
+
+void ProgramIcons::prepare(std::vector<std::string> commandLines) {
+    std::reverse(commandLines.begin(), commandLines.end());
+    toPrepare_ = std::move(commandLines);
+    if (ready()) prepareSome();
+}
+
+void ProgramIcons::prepareSome() {
+    preparing_ = false;
+    if (!ready()) return;  // the end of the reading prepares them
+    while (!toPrepare_.empty() && icons_.count(toPrepare_.back()) != 0) toPrepare_.pop_back();
+    if (toPrepare_.empty()) return;
+    icon(toPrepare_.back());
+    toPrepare_.pop_back();
+    if (toPrepare_.empty()) {
+        // The pictures decoded and scaled on the way stay in Qt's pixmap cache otherwise.
+        QPixmapCache::clear();
+        posix::releaseFreedMemory();
+        return;
+    }
+    if (!preparing_) {
+        preparing_ = true;
+        QTimer::singleShot(0, &reader_, [this] { prepareSome(); });
+    }
 }
 
 bool ProgramIcons::ready() {
@@ -74,6 +104,23 @@ ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
     return {{}, png};
 }
 
+namespace {
+
+// `icon` at the menu's size only, at 1x and at the screen's ratio: an icon read from a file or a
+// theme keeps the whole pictures it decoded, which can be many times larger.
+QIcon atMenuSize(const QIcon& icon) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(QSize(side, side), 1.0);
+    if (pixmap.isNull()) return {};
+    QIcon small(pixmap);
+    if (const qreal ratio = qApp->devicePixelRatio(); ratio > 1.0) {
+        small.addPixmap(icon.pixmap(QSize(side, side), ratio));
+    }
+    return small;
+}
+
+}  // namespace
+
 QIcon ProgramIcons::icon(const std::string& commandLine) {
     if (const auto known = icons_.find(commandLine); known != icons_.end()) return known->second;
     const QString name = QString::fromStdString(applications().iconFor(commandLine));
@@ -83,7 +130,7 @@ QIcon ProgramIcons::icon(const std::string& commandLine) {
     } else if (!name.isEmpty() && themeMayHave(name)) {
         found = QIcon::fromTheme(name);
     }
-    return icons_.emplace(commandLine, found).first->second;
+    return icons_.emplace(commandLine, atMenuSize(found)).first->second;
 }
 
 }  // namespace orvanto::qt

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/posix/themeicons.h"
 
@@ -21,8 +22,9 @@ namespace orvanto::qt {
 // The icons of the programs that command lines start, for the menu: an installed application's
 // icon, else the icon theme's icon named after the program. Once startReading is called, the
 // installed applications are read a few at a time between the events of the application's loop
-// (or all at once at the first icon asked for before they are), so that neither the start nor
-// the first menu waits on them; icons are kept by command line.
+// (or all at once at the first icon asked for before they are), and then the icons of the
+// command lines that prepare names are looked up and made, one per turn, so that neither the
+// start nor the first menu waits on them. Icons are kept by command line, at the menu's size.
 class ProgramIcons {
 public:
     ProgramIcons();
@@ -32,6 +34,10 @@ public:
     ~ProgramIcons();
     ProgramIcons(const ProgramIcons&) = delete;
     ProgramIcons& operator=(const ProgramIcons&) = delete;
+
+    // Makes the icons of `commandLines` (the menu's) between events, once the installed
+    // applications are read; each replaces what an earlier call named.
+    void prepare(std::vector<std::string> commandLines);
 
     // The icon, or a null icon where none is found.
     QIcon icon(const std::string& commandLine);
@@ -47,6 +53,7 @@ private:
     const posix::ApplicationIcons& applications();
 
     void readSome();
+    void prepareSome();
     // Whether the icon theme may have `name`, asked before Qt's look-up, which would load the
     // theme's index for the rest of the day only to find nothing.
     bool themeMayHave(const QString& name);
@@ -55,6 +62,8 @@ private:
     QObject reader_;  // the context of the reading's turns of the event loop
     std::optional<posix::ThemeIcons> themes_;  // made at the first theme icon asked for
     std::unordered_map<std::string, QIcon> icons_;
+    std::vector<std::string> toPrepare_;  // the last still to make first
+    bool preparing_ = false;              // a turn of prepareSome is due
 };
 
 }  // namespace orvanto::qt

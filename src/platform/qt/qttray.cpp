@@ -93,6 +93,13 @@ void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
     menu_ = items;
     menuIcons_.clear();
     if (item_) item_->menu().setItems(menu_);
+    if (icons_ != nullptr) {
+        std::vector<std::string> programs;
+        for (const auto& item : items) {
+            if (item.visible && !item.program.empty()) programs.push_back(item.program);
+        }
+        icons_->prepare(std::move(programs));  // so that the first popup finds them made
+    }
     nameMenuIconsSoon();
 }
 
