@@ -42,26 +42,43 @@ bool isUtf8(std::string_view text) {
 std::string escape(std::string_view text, bool name) {
     std::string out;
     out.reserve(text.size());
-    std::size_t validUntil = 0;  // the end of the last well-formed UTF-8 sequence seen
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // Bytes that are written as they are; runs of them are copied whole.
+    auto plain = [&](std::size_t i) {
         const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 && i >= validUntil) {
-            // A byte of a well-formed sequence is written as it is; any other as \xHH, so that
-            // the file stays UTF-8 whatever it holds.
+        if (byte < 0x20 || byte >= 0x7F || c == '\\') return false;
+        if (c == ' ') return i != 0 && i + 1 != text.size();
+        return !(name && (c == '=' || c == '[' || c == ']' || c == ';' || c == '#' || c == '/'));
+    };
+    auto hex = [&out](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (end < text.size() && plain(end)) ++end;
+        out.append(text.substr(i, end - i));
+        i = end;
+        if (i == text.size()) break;
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            // A well-formed sequence is written as it is; any other byte as \xHH, so that the
+            // file stays UTF-8 whatever it holds.
             std::size_t length = 2;
             while (length <= 4 && !(i + length <= text.size() && isUtf8(text.substr(i, length)))) {
                 ++length;
             }
             if (length > 4) {
-                out += "\\x";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xF];
-                continue;
+                hex(byte);
+                ++i;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
             }
-            validUntil = i + length;
+            continue;
         }
-        const bool atEdge = i == 0 || i + 1 == text.size();
         if (c == '\\') {
             out += "\\\\";
         } else if (c == '\t') {
@@ -70,15 +87,10 @@ std::string escape(std::string_view text, bool name) {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (byte < 0x20 || byte == 0x7F || (c == ' ' && atEdge) ||
-                   (name &&
-                    (c == '=' || c == '[' || c == ']' || c == ';' || c == '#' || c == '/'))) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
         } else {
-            out += c;
+            hex(byte);  // a control byte, DEL, a blank at an edge, or a name's special character
         }
+        ++i;
     }
     return out;
 }

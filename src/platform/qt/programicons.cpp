@@ -32,32 +32,35 @@ void ProgramIcons::readSome() {
         return;
     }
     posix::releaseFreedMemory();  // what reading the files took, for good
-    prepareSome();
+    prepareSoon();
 }
 
 void ProgramIcons::prepare(std::vector<std::string> commandLines) {
     std::reverse(commandLines.begin(), commandLines.end());
     toPrepare_ = std::move(commandLines);
-    if (ready()) prepareSome();
+    prepareSoon();
 }
 
-void ProgramIcons::prepareSome() {
+void ProgramIcons::prepareSoon() {
+    // Each in a turn of its own, never inside the rebuild that names them.
+    if (preparing_ || toPrepare_.empty() || !ready()) return;  // the reading's end comes back
+    preparing_ = true;
+    QTimer::singleShot(0, &reader_, [this] { prepareOne(); });
+}
+
+void ProgramIcons::prepareOne() {
     preparing_ = false;
-    if (!ready()) return;  // the end of the reading prepares them
     while (!toPrepare_.empty() && icons_.count(toPrepare_.back()) != 0) toPrepare_.pop_back();
     if (toPrepare_.empty()) return;
     icon(toPrepare_.back());
     toPrepare_.pop_back();
-    if (toPrepare_.empty()) {
-        // The pictures decoded and scaled on the way stay in Qt's pixmap cache otherwise.
-        QPixmapCache::clear();
-        posix::releaseFreedMemory();
+    if (!toPrepare_.empty()) {
+        prepareSoon();
         return;
     }
-    if (!preparing_) {
-        preparing_ = true;
-        QTimer::singleShot(0, &reader_, [this] { prepareSome(); });
-    }
+    // The pictures decoded and scaled on the way would stay in Qt's pixmap cache.
+    QPixmapCache::clear();
+    posix::releaseFreedMemory();
 }
 
 bool ProgramIcons::ready() {

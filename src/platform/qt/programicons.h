@@ -53,7 +53,8 @@ private:
     const posix::ApplicationIcons& applications();
 
     void readSome();
-    void prepareSome();
+    void prepareSoon();
+    void prepareOne();
     // Whether the icon theme may have `name`, asked before Qt's look-up, which would load the
     // theme's index for the rest of the day only to find nothing.
     bool themeMayHave(const QString& name);
@@ -63,7 +64,7 @@ private:
     std::optional<posix::ThemeIcons> themes_;  // made at the first theme icon asked for
     std::unordered_map<std::string, QIcon> icons_;
     std::vector<std::string> toPrepare_;  // the last still to make first
-    bool preparing_ = false;              // a turn of prepareSome is due
+    bool preparing_ = false;              // a turn of prepareOne is due
 };
 
 }  // namespace orvanto::qt

@@ -105,8 +105,8 @@ void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
 
 void QtTray::nameMenuIconsSoon() {
     // The icons follow from the event loop, so that neither the start nor a save waits on them,
-    // and only for a host that draws the menu itself: looking them up loads the icon theme's
-    // index, which the popup of an XEmbed tray pays only for the icons it shows.
+    // and only for a host that draws the menu itself: only such a host shows them, and looking
+    // them up in the icon theme costs memory for good.
     if (icons_ == nullptr || !onHost_ || !menuIcons_.empty() || namingIcons_) return;
     namingIcons_ = true;
     QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
