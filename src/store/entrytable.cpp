@@ -43,10 +43,10 @@ void EntryTable::add(std::string_view path, std::string_view name) {
     if (buffer_.size() + name.size() + path.size() >= kRemoved || records_.size() >= kRemoved) {
         throw EntryError("the table cannot hold more entries");
     }
-    // At most half the index slots in use (removed ones count until the next reindex), so that
-    // a probe stays short.
+    // At most three quarters of the index slots in use (removed ones count until the next
+    // reindex): a probe stays short, and the index costs a few bytes per entry.
     std::size_t slots = index_.empty() ? 16 : index_.size();
-    while ((records_.size() + 1) * 2 > slots) slots *= 2;
+    while ((records_.size() + 1) * 4 > slots * 3) slots *= 2;
     // Grown before anything changes, so that a failed allocation leaves the table as it was.
     if (records_.size() == records_.capacity()) records_.reserve(records_.size() * 2 + 16);
     if (slots != index_.size()) reindex(slots);
