@@ -17,9 +17,11 @@ struct Record {
     std::map<std::string, std::string> facts;
 };
 
-// Waits up to five seconds for `file` to appear and reads it; empty when it never did.
+// Waits up to fifteen seconds for `file` to appear and reads it; empty when it never did. The
+// limit is wide because a program started under Wine on a busy machine (a first start in a new
+// prefix, builds beside it) has taken more than five.
 inline Record waitForRecord(const std::filesystem::path& file) {
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) {
+    for (int i = 0; i < 1500 && !std::filesystem::exists(file); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Record record;
