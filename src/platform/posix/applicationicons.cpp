@@ -13,6 +13,7 @@
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
+#include "platform/posix/folderlist.h"
 #include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
@@ -25,10 +26,6 @@ constexpr std::size_t kLargestEntry = 1 << 20;
 std::string_view fileName(std::string_view path) {
     const auto slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
 }  // namespace
@@ -86,7 +83,7 @@ void ApplicationIcons::list(const Pending& folder) {
         // followed.
         if (isFolder) {
             if (folder.depth < 1) inside.push_back({std::move(path), folder.depth + 1});
-        } else if (endsWith(name, ".desktop")) {
+        } else if (name.ends_with(".desktop")) {
             inside.push_back({std::move(path), -1});
         }
     }
@@ -121,13 +118,9 @@ std::vector<std::string> ApplicationIcons::defaultFolders() {
 std::vector<std::string> ApplicationIcons::defaultDataFolders() {
     std::vector<std::string> folders;
     const char* dataDirs = std::getenv("XDG_DATA_DIRS");
-    const std::string_view dirs =
-        dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share";
-    for (std::size_t at = 0; at <= dirs.size();) {
-        const auto colon = std::min(dirs.find(':', at), dirs.size());
-        const std::string_view dir = dirs.substr(at, colon - at);
-        if (!dir.empty() && dir.front() == '/') folders.emplace_back(dir);
-        at = colon + 1;
+    for (const auto dir : absoluteFolders(
+             dataDirs != nullptr && *dataDirs != '\0' ? dataDirs : "/usr/local/share:/usr/share")) {
+        folders.emplace_back(dir);
     }
     return folders;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
+#include "platform/posix/folderlist.h"
 
 extern char** environ;
 
@@ -41,14 +42,9 @@ bool isExecutableFile(const std::string& path) {
 // up there.
 std::string findInPath(const std::string& program) {
     const char* path = std::getenv("PATH");
-    const std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::string::size_type start = 0;
-    while (start <= dirs.size()) {
-        const auto colon = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = dirs.substr(start, colon - start);
-        start = colon + 1;
-        if (dir.empty() || dir.front() != '/') continue;
-        std::string candidate = dir + "/" + program;
+    for (const auto dir :
+         absoluteFolders(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin")) {
+        std::string candidate = std::string(dir) + "/" + program;
         if (isExecutableFile(candidate)) {
             return candidate;
         }

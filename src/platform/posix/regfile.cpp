@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/posix/folderlist.h"
 #include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
@@ -88,13 +89,7 @@ RegFileRegistry::RegFileRegistry(std::filesystem::path file, const platform::Tex
 std::filesystem::path RegFileRegistry::defaultPath() {
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     const std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
-    // Split by hand: a string stream here, at start, would set up the whole C++ locale
-    // machinery, some hundred kilobytes of memory, for a colon-separated list.
-    for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(':', start), list.size());
-        const std::string_view folder = list.substr(start, end - start);
-        start = end + 1;
-        if (folder.empty() || folder.front() != '/') continue;
+    for (const auto folder : absoluteFolders(list)) {
         auto candidate = std::filesystem::path(folder) / "Orvanto" / "machine.reg";
         std::error_code ignored;
         if (std::filesystem::is_regular_file(candidate, ignored)) return candidate;
