@@ -26,9 +26,13 @@ bool isFile(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool anyPicture(const std::string& folder, std::string_view name) {
-    for (const auto kind : kPictureKinds) {
-        if (isFile(folder + "/" + std::string(name) + std::string(kind))) return true;
+using Names = std::vector<std::string_view>;
+
+bool anyPicture(const std::string& folder, const Names& names) {
+    for (const auto name : names) {
+        for (const auto kind : kPictureKinds) {
+            if (isFile(folder + "/" + std::string(name) + std::string(kind))) return true;
+        }
     }
     return false;
 }
@@ -129,21 +133,25 @@ bool upToDate(const std::string& folder) {
     return true;
 }
 
-bool cacheNames(const std::string& folder, std::string_view name) {
+// Whether the cache names any of `names`; the file is opened once for all of them.
+bool cacheNames(const std::string& folder, const Names& names) {
     const CacheFile cache(folder + "/icon-theme.cache");
     const auto hash = cache.number(4);
     const auto buckets = hash ? cache.number(*hash) : std::nullopt;
     if (!buckets || *buckets == 0) return true;  // unreadable now: it may
-    auto icon = cache.number(*hash + 4 + 4 * (iconCacheHash(name) % *buckets));
-    // Each icon of the chain is its successor's offset, its name's and its pictures'.
-    for (int guard = 0; icon && *icon != kNone && guard < 100000; ++guard) {
-        const auto nameAt = cache.number(*icon + 4);
-        const auto named = nameAt ? cache.text(*nameAt) : std::nullopt;
-        if (!named) return true;
-        if (*named == name) return true;
-        icon = cache.number(*icon);
+    for (const auto name : names) {
+        auto icon = cache.number(*hash + 4 + 4 * (iconCacheHash(name) % *buckets));
+        // Each icon of the chain is its successor's offset, its name's and its pictures'.
+        for (int guard = 0; icon && *icon != kNone && guard < 100000; ++guard) {
+            const auto nameAt = cache.number(*icon + 4);
+            const auto named = nameAt ? cache.text(*nameAt) : std::nullopt;
+            if (!named) return true;
+            if (*named == name) return true;
+            icon = cache.number(*icon);
+        }
+        if (!icon) return true;  // a chain cut short by a broken file: it may
     }
-    return !icon;  // a chain cut short by a broken file: it may
+    return false;
 }
 
 }  // namespace
@@ -181,18 +189,19 @@ void ThemeIcons::findThemes() {
     }
 }
 
-bool ThemeIcons::hasExactly(std::string_view name) const {
+bool ThemeIcons::hasAny(const std::vector<std::string_view>& names) const {
+    // Each theme's cache, or its index.theme, is read once for all the names.
     for (const auto& theme : *themes_) {
         if (theme.cached) {
-            if (cacheNames(theme.folder, name)) return true;
+            if (cacheNames(theme.folder, names)) return true;
             continue;
         }
         for (const auto& folder : indexedFolders(theme.folder)) {
-            if (anyPicture(theme.folder + "/" + folder, name)) return true;
+            if (anyPicture(theme.folder + "/" + folder, names)) return true;
         }
     }
     for (const auto& folder : pictureFolders_) {
-        if (anyPicture(folder, name)) return true;
+        if (anyPicture(folder, names)) return true;
     }
     return false;
 }
@@ -201,12 +210,14 @@ bool ThemeIcons::mayHave(std::string_view name) {
     if (name.empty()) return false;
     if (name.find('/') != std::string_view::npos) return true;  // not a theme's name at all
     if (!themes_) findThemes();
-    for (;;) {
-        if (hasExactly(name)) return true;
-        const auto dash = name.rfind('-');
-        if (dash == std::string_view::npos || dash == 0) return false;
+    // The name, then each name it falls back to by dropping its last dash-separated part.
+    std::vector<std::string_view> names{name};
+    for (auto dash = name.rfind('-'); dash != std::string_view::npos && dash != 0;
+         dash = name.rfind('-')) {
         name = name.substr(0, dash);
+        names.push_back(name);
     }
+    return hasAny(names);
 }
 
 }  // namespace orvanto::posix

@@ -29,7 +29,7 @@ private:
         bool cached;  // its icon-theme.cache is up to date
     };
     void findThemes();
-    bool hasExactly(std::string_view name) const;
+    bool hasAny(const std::vector<std::string_view>& names) const;
 
     std::vector<std::string> themeFolders_;
     std::vector<std::string> pictureFolders_;
