@@ -233,7 +233,8 @@ void SettingsWindow::takeProgram(const std::string& file) {
 
 bool SettingsWindow::save() {
     // While another program writes the settings, the same save is tried again for a moment, with
-    // the icon, the bus and the hand-over served in between.
+    // the icon, the bus and the hand-over served in between. "Close" runs as a handler, so the
+    // guard is busy meanwhile: the icon opens no menu (no "Exit") and a second start shows nothing.
     struct Saving {
         explicit Saving(bool& flag) : saving(flag) { saving = true; }
         ~Saving() { saving = false; }
