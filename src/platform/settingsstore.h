@@ -24,8 +24,13 @@ public:
     virtual void set(std::string_view application, std::string_view section, std::string_view key,
                      std::string_view value) = 0;
 
-    // Makes every earlier set() durable. Returns false when they could not all be saved.
+    // Makes every earlier set() durable. Returns false when they could not all be saved. Never
+    // waits for another program that is writing the store: that fails too, and says so below.
     virtual bool commit() = 0;
+
+    // True when the last commit() failed only because another program was writing the store
+    // then (it held the store's lock): the same commit may succeed a moment later.
+    virtual bool heldByAnother() const { return false; }
 
     // What the store's first read could not use, as sentences for the user; empty when it read
     // everything.

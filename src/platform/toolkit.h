@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -50,6 +51,11 @@ public:
 
     // Ends the event loop: no window of the program remains loaded.
     virtual void endProcess() = 0;
+
+    // Lets the event loop serve the icon, the session bus, the hand-over and timers for about
+    // `time`, and returns; clicks and keys meanwhile are dropped. A toolkit whose stores never
+    // wait on another program (the registry has no lock) leaves this as it is: it returns at once.
+    virtual void serveEventsFor(std::chrono::milliseconds time) { (void)time; }
 };
 
 }  // namespace orvanto::platform

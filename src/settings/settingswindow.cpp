@@ -81,18 +81,28 @@ SettingsWindow::SettingsWindow(Services services, HandlerGuard& guard, EditedEnt
       starter_(services.starter),
       rows_(services.text),
       window_(services.toolkit, guard, layout()) {
-    window_.on(entryList, [this] { chooseRow(); });
-    window_.on(addButton, [this] { add(); });
-    window_.on(applyButton, [this] { applyChanges(); });
-    window_.on(deleteButton, [this] { deleteEntry(); });
-    window_.on(browseButton, [this] { browse(); });
-    window_.on(closeButton, [this] { close(); });
-    window_.onDrop([this](const std::string& file) { takeProgram(file); });
+    window_.on(entryList, unlessSaving(&SettingsWindow::chooseRow));
+    window_.on(addButton, unlessSaving(&SettingsWindow::add));
+    window_.on(applyButton, unlessSaving(&SettingsWindow::applyChanges));
+    window_.on(deleteButton, unlessSaving(&SettingsWindow::deleteEntry));
+    window_.on(browseButton, unlessSaving(&SettingsWindow::browse));
+    window_.on(closeButton, unlessSaving(&SettingsWindow::close));
+    window_.onDrop([this](const std::string& file) {
+        if (!saving_) takeProgram(file);
+    });
     fileDialog_.title = "Select File";
     fileDialog_.defaultExtension = "exe";
 }
 
 SettingsWindow::~SettingsWindow() = default;
+
+std::function<void()> SettingsWindow::unlessSaving(void (SettingsWindow::*action)()) {
+    // While "Close" waits, the event loop runs: a click must not change the entries being saved,
+    // nor start a second save inside the first.
+    return [this, action] {
+        if (!saving_) (this->*action)();
+    };
+}
 
 void SettingsWindow::show() {
     if (!window_) {
@@ -221,11 +231,30 @@ void SettingsWindow::takeProgram(const std::string& file) {
     fileDialog_.fileName = file;  // Browse offers it again
 }
 
+bool SettingsWindow::save() {
+    // While another program writes the settings, the same save is tried again for a moment, with
+    // the icon, the bus and the hand-over served in between. "Close" runs as a handler, so the
+    // guard is busy meanwhile: the icon opens no menu (no "Exit") and a second start shows nothing.
+    struct Saving {
+        explicit Saving(bool& flag) : saving(flag) { saving = true; }
+        ~Saving() { saving = false; }
+        bool& saving;
+    } waiting(saving_);
+    bool saved = writeEntries(store_, entries_.table, rows_.rows());
+    const auto giveUp = std::chrono::steady_clock::now() + kOthersWritingPatience;
+    while (!saved && store_.heldByAnother() && std::chrono::steady_clock::now() < giveUp) {
+        toolkit_.serveEventsFor(kOthersWritingRetry);
+        saved = store_.commit();
+    }
+    return saved;
+}
+
 void SettingsWindow::close() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
-    if (!writeEntries(store_, entries_.table, rows_.rows())) {
-        toolkit_.messageBox(kNotSaved, "", platform::MessageStyle::Critical, window_.get());
+    if (!save()) {
+        toolkit_.messageBox(store_.heldByAnother() ? kOthersWriting : kNotSaved, "",
+                            platform::MessageStyle::Critical, window_.get());
         return;
     }
     entries_.rebuild();

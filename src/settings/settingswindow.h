@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -60,6 +61,12 @@ public:
         "The menu holds 53 entries. Delete one before you add another";
     static constexpr const char* kNotSaved =
         "The entries could not be saved. Check that the settings can be written and try again";
+    static constexpr const char* kOthersWriting =
+        "Another program is writing the settings. Try again in a moment.";
+    // How long "Close" tries again while another program is writing the settings, and how long
+    // the event loop runs between two tries.
+    static constexpr std::chrono::milliseconds kOthersWritingPatience{2000};
+    static constexpr std::chrono::milliseconds kOthersWritingRetry{50};
 
     // The window's layout, in twips.
     static platform::WindowSpec layout();
@@ -83,6 +90,9 @@ public:
 
     // True while the window is on screen: from show() until "Close" saved and hid it.
     bool shown() const { return shown_; }
+    // True while "Close" waits for another program to finish writing the settings. Nothing done
+    // to the window meanwhile has any effect.
+    bool saving() const { return saving_; }
 
     // The rows as the list shows them.
     const std::vector<std::string>& rows() const { return rows_.rows(); }
@@ -91,6 +101,9 @@ public:
 private:
     void addRow(const std::string& name);
     void failAdd();
+    bool save();
+    // `action`, unless a save is waiting.
+    std::function<void()> unlessSaving(void (SettingsWindow::*action)());
 
     EditedEntries entries_;
     platform::Toolkit& toolkit_;
@@ -100,6 +113,7 @@ private:
     WindowController window_;
     platform::FileDialog fileDialog_;
     bool shown_ = false;
+    bool saving_ = false;
 };
 
 }  // namespace orvanto

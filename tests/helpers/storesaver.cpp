@@ -1,7 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Saves the entry store in a loop, switching between two known sets of entries, until killed.
-// The crash-safety test kills it at random moments and checks what is left on disk.
+// The crash-safety tests kill it at random moments and check what is left on disk. With
+// "--report", it writes the number of each save to standard output once that save is committed,
+// so that a test knows which set the file must hold and how long a save takes.
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
@@ -9,8 +17,9 @@
 #include "store/entrystore.h"
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("usage: storesaver FILE\n", stderr);
+    const bool report = argc == 3 && std::strcmp(argv[2], "--report") == 0;
+    if (argc != 2 && !report) {
+        std::fputs("usage: storesaver FILE [--report]\n", stderr);
         return 2;
     }
     orvanto::posix::IcuText text;
@@ -23,8 +32,21 @@ int main(int argc, char* argv[]) {
         }
         std::vector<std::string> rows;
         for (const auto& entry : set) rows.push_back(entry.first);
-        if (!orvanto::writeEntries(store, table, rows)) {
+        bool saved = orvanto::writeEntries(store, table, rows);
+        // Another saver holds the file: this one waits its turn, as a patient program would.
+        while (!saved && store.heldByAnother()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            saved = store.commit();
+        }
+        if (!saved) {
             return 1;
+        }
+        if (report) {
+            const std::string line = std::to_string(round) + "\n";
+            if (::write(STDOUT_FILENO, line.data(), line.size()) !=
+                static_cast<ssize_t>(line.size())) {
+                return 1;
+            }
         }
     }
 }

@@ -676,6 +676,35 @@ TEST(QtSettingsKeys, EnterAndEscReachTheWindowFromABoxAndFromAButton) {
                                                        {Kind::Enter, SettingsWindow::addButton}}));
 }
 
+// A wait with the event loop served: timers fire (as the bus and the hand-over's sockets are
+// read), while clicks and keys made meanwhile are dropped, not delivered once it is over.
+TEST(QtToolkit, AServedWaitRunsTimersAndDropsWhatTheUserDoes) {
+    using Kind = platform::WindowEvent::Kind;
+    std::vector<std::pair<Kind, int>> reported;
+    QtWindow settings(SettingsWindow::layout(), [&](const platform::WindowEvent& event) {
+        reported.emplace_back(event.kind, event.control);
+    });
+    settings.show();
+    QApplication::setActiveWindow(settings.widget());
+    settings.setFocus(SettingsWindow::addButton);
+    QtToolkit toolkit;
+    int fired = 0;
+    QTimer::singleShot(10, [&] {
+        ++fired;
+        QTest::mouseClick(settings.control(SettingsWindow::deleteButton), Qt::LeftButton);
+        QTest::keyClick(settings.control(SettingsWindow::addButton), Qt::Key_Return);
+    });
+    toolkit.serveEventsFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(fired, 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(reported.empty()) << "nothing the user did during the wait arrives";
+
+    QTest::mouseClick(settings.control(SettingsWindow::deleteButton), Qt::LeftButton);
+    EXPECT_EQ(reported,
+              (std::vector<std::pair<Kind, int>>{{Kind::Clicked, SettingsWindow::deleteButton}}))
+        << "after the wait, clicks count again";
+}
+
 }  // namespace
 }  // namespace orvanto::qt
 

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -118,6 +120,14 @@ public:
         dialog.fileName = chosenFile;
         return true;
     }
+    void serveEventsFor(std::chrono::milliseconds time) override {
+        ++served;
+        if (whileServing) {
+            whileServing(time);
+        } else {
+            std::this_thread::sleep_for(time);
+        }
+    }
 
     std::function<int(const std::vector<platform::MenuItem>&)> choose;  // the user's pick
     std::vector<std::vector<platform::MenuItem>> popups;
@@ -128,6 +138,10 @@ public:
     std::string chosenFile;  // the file the user picks, or empty to cancel
     bool dialogFails = false;
     std::function<void()> whileBoxUp;  // what the user does while the next box is up
+    // What the user and other programs do while the event loop is served in a wait, instead of
+    // letting the time pass.
+    std::function<void(std::chrono::milliseconds)> whileServing;
+    int served = 0;  // waits with the event loop served
 };
 
 class FakeTray final : public platform::TrayService {

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The Linux settings store, on real files in a temporary folder.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,9 +22,12 @@
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "savedsets.h"
+#include "settings/settingswindow.h"
 #include "store/entrystore.h"
+#include "support/fakeplatform.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
+#include "tray/traywindow.h"
 
 extern char** environ;
 
@@ -371,30 +377,113 @@ TEST_F(FileStore, TwoInstancesSavingAtOnceNeverLeaveATornFile) {
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "Last");
 }
 
-// A process that saves in a loop is killed at random moments; each time the file on disk must
-// be whole and hold exactly one of the two sets it switches between.
+// A saver started with --report, its reports read through a pipe.
+class ReportingSaver {
+public:
+    explicit ReportingSaver(const std::filesystem::path& file) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) return;
+        reports_ = ends[0];
+        const std::string saver = ORVANTO_STORESAVER;
+        std::string fileArg = file.string();
+        std::string reportArg = "--report";
+        char* argv[] = {const_cast<char*>(saver.c_str()), fileArg.data(), reportArg.data(),
+                        nullptr};
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+        if (::posix_spawn(&pid_, saver.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+    }
+    ~ReportingSaver() {
+        kill();
+        if (reports_ >= 0) ::close(reports_);
+    }
+    ReportingSaver(const ReportingSaver&) = delete;
+    ReportingSaver& operator=(const ReportingSaver&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // Stops it where it is, as `kill -STOP` does; kill() still ends it.
+    void stop() { ::kill(pid_, SIGSTOP); }
+
+    // Waits up to 20 s for the next save to be committed and returns its number, or -1.
+    int nextSave() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pending_.find('\n') == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                giveUp - std::chrono::steady_clock::now());
+            pollfd ready{reports_, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0 ||
+                !readSome()) {
+                return -1;
+            }
+        }
+        return takeLine();
+    }
+
+    // Kills the saver and returns the number of the last save it reported, or `known` when it
+    // reported none since.
+    int kill(int known = -1) {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+            while (readSome()) {
+            }
+        }
+        while (pending_.find('\n') != std::string::npos) known = takeLine();
+        return known;
+    }
+
+private:
+    bool readSome() {
+        char buffer[256];
+        const ssize_t got = ::read(reports_, buffer, sizeof buffer);
+        if (got <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    int takeLine() {
+        const auto end = pending_.find('\n');
+        const int save = std::atoi(pending_.substr(0, end).c_str());
+        pending_.erase(0, end + 1);
+        return save;
+    }
+
+    pid_t pid_ = 0;
+    int reports_ = -1;
+    std::string pending_;
+};
+
+// A process that saves in a loop is killed at a random moment of a save; each time the file on
+// disk must be whole: the set of the save before, or the set of the save it was killed in, when
+// the kill came after that save's rename. The save is measured in each run, as the time between
+// the two saves before it, and the kill falls at a uniform moment of it; both outcomes must come
+// up, or the kills missed the saves.
 TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
-    const std::string saver = ORVANTO_STORESAVER;
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int> delayUs(0, 15000);
+    std::uniform_real_distribution<double> moment(0.0, 1.0);
     // The suite's short form; scripts/reliability sets ORVANTO_KILLS=1000.
     const char* wanted = std::getenv("ORVANTO_KILLS");
     const int kills = wanted != nullptr ? std::atoi(wanted) : 150;
-    int sawA = 0;
-    int sawB = 0;
+    int keptOld = 0;  // killed in save 2 before its rename: save 1's set
+    int tookNew = 0;  // killed after save 2's rename: its set
+    int later = 0;
+    std::chrono::nanoseconds measured{0};
     for (int i = 0; i < kills; ++i) {
-        pid_t pid = 0;
-        std::string fileArg = file().string();
-        char* argv[] = {const_cast<char*>(saver.c_str()), fileArg.data(), nullptr};
-        ASSERT_EQ(::posix_spawn(&pid, saver.c_str(), nullptr, nullptr, argv, environ), 0);
+        ReportingSaver saver(file());
+        ASSERT_TRUE(saver.started());
+        ASSERT_EQ(saver.nextSave(), 0) << "kill " << i;
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_EQ(saver.nextSave(), 1) << "kill " << i;
+        const auto save = std::chrono::steady_clock::now() - first;
+        measured += save;
+        // Save 2 runs now: the file holds save 1's set, the set that save 0 wrote is on its way.
         std::this_thread::sleep_for(
-            std::chrono::microseconds(delayUs(random) + (i == 0 ? 200000 : 0)));
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        if (!std::filesystem::exists(file())) {
-            continue;  // killed before the first save ever finished
-        }
+            std::chrono::duration_cast<std::chrono::nanoseconds>(save * moment(random)));
+        const int reported = saver.kill(1);  // the last save it said was committed
+
         testing::internal::CaptureStderr();
         FileSettingsStore store(file(), text);
         EntryTable table(text);
@@ -403,18 +492,220 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
         const auto said = testing::internal::GetCapturedStderr();
         ASSERT_TRUE(said.empty()) << "kill " << i << ": " << said;
         ASSERT_FALSE(names.empty()) << "kill " << i;
-        const auto& set = test::savedSet(names.front().starts_with("Entry") ? 0 : 1);
-        (names.front().starts_with("Entry") ? sawA : sawB)++;
+        const unsigned held = names.front().starts_with("Entry") ? 0 : 1;
+        const auto& set = test::savedSet(held);
         ASSERT_EQ(names.size(), set.size()) << "kill " << i;
         for (std::size_t k = 0; k < set.size(); ++k) {
-            ASSERT_EQ(names[k], set[k].first);
-            ASSERT_EQ(table.pathOf(names[k]), set[k].second);
+            ASSERT_EQ(names[k], set[k].first) << "kill " << i;
+            ASSERT_EQ(table.pathOf(names[k]), set[k].second) << "kill " << i;
+        }
+        if (reported > 2) {
+            ++later;  // the machine stalled the killer past the next save: whole, but no outcome
+        } else {
+            (held == 1 ? keptOld : tookNew)++;
         }
     }
     RecordProperty("kills", kills);
-    std::printf("%d kills: the file was whole every time, %d times with set A and %d with set B\n",
-                kills, sawA, sawB);
-    EXPECT_GT(sawA + sawB, kills / 2);
+    std::printf(
+        "%d kills within saves of %.1f ms on average: the file was whole every time, %d "
+        "times as before the save, %d times as the save left it, %d times later\n",
+        kills, std::chrono::duration<double, std::milli>(measured).count() / std::max(kills, 1),
+        keptOld, tookNew, later);
+    EXPECT_GT(keptOld, 0) << "no kill came before a save's rename";
+    EXPECT_GT(tookNew, 0) << "no kill came after a save's rename";
+}
+
+// Another process that holds the store's lock until it is told to let go, as `flock FILE sleep 25`
+// does; it lets go by itself after 30 s.
+class LockHolder {
+public:
+    explicit LockHolder(const std::filesystem::path& lockFile) {
+        int locked[2];
+        int letGo[2];
+        if (::pipe2(locked, O_CLOEXEC) != 0 || ::pipe2(letGo, O_CLOEXEC) != 0) return;
+        const char* name = lockFile.c_str();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(letGo[1]);  // the parent's end alone: closing it tells this one to let go
+            ::close(locked[0]);
+            const int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            const char byte = 1;
+            if (::write(locked[1], &byte, 1) != 1) ::_exit(1);
+            pollfd told{letGo[0], POLLIN, 0};
+            ::poll(&told, 1, 30000);
+            ::_exit(0);
+        }
+        ::close(locked[1]);
+        ::close(letGo[0]);
+        letGo_ = letGo[1];
+        char byte = 0;
+        held_ = pid_ > 0 && ::read(locked[0], &byte, 1) == 1;
+        ::close(locked[0]);
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    bool held() const { return held_; }
+    void release() {
+        if (letGo_ < 0) return;
+        ::close(letGo_);
+        letGo_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        held_ = false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int letGo_ = -1;
+    bool held_ = false;
+};
+
+std::filesystem::path lockOf(const std::filesystem::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".lock");
+}
+
+void saveEntries(const std::filesystem::path& file,
+                 const std::vector<std::pair<std::string, std::string>>& entries) {
+    FileSettingsStore store(file, text);
+    EntryTable table(text);
+    std::vector<std::string> rows;
+    for (const auto& [name, path] : entries) {
+        table.add(path, name);
+        rows.push_back(name);
+    }
+    ASSERT_TRUE(writeEntries(store, table, rows));
+}
+
+// While another program holds the lock, a commit fails at once and says why, reading does not
+// wait at all, and the same commit goes through once the lock is free.
+TEST_F(FileStore, AHeldLockFailsACommitAtOnceAndNeverDelaysReading) {
+    saveEntries(file(), {{"A", "/bin/a"}});
+    LockHolder holder(lockOf(file()));
+    ASSERT_TRUE(holder.held());
+    const auto begun = std::chrono::steady_clock::now();
+    FileSettingsStore reader(file(), text);
+    EXPECT_EQ(reader.get("Orvanto", "settings", "list", ""), "A");
+
+    FileSettingsStore store(file(), text);
+    store.set("Orvanto", "settings", "list", "A,B");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.commit());
+    EXPECT_TRUE(store.heldByAnother());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller decides what to say";
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10))
+        << "waited for the holder";
+    EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "A");
+
+    holder.release();
+    EXPECT_TRUE(store.commit());
+    EXPECT_FALSE(store.heldByAnother());
+    EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "A,B");
+}
+
+// A copy stopped in the middle of its save keeps the lock for as long as it is stopped: another
+// copy's commit fails at once instead of waiting for it, and nothing the stopped copy left stands
+// in the way once it is gone.
+TEST_F(FileStore, ACopyStoppedMidSaveFreezesNoOtherCopy) {
+    std::mt19937 random(20261224);
+    int held = 0;
+    for (int i = 0; i < 20; ++i) {
+        ReportingSaver saver(file());
+        ASSERT_TRUE(saver.started());
+        ASSERT_EQ(saver.nextSave(), 0);
+        const auto first = std::chrono::steady_clock::now();
+        ASSERT_EQ(saver.nextSave(), 1);
+        const auto save = std::chrono::steady_clock::now() - first;
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::nanoseconds>(
+            save * std::uniform_real_distribution<double>(0.0, 1.0)(random)));
+        saver.stop();
+        FileSettingsStore store(file(), text);
+        store.set("Orvanto", "settings", "other", std::to_string(i));
+        testing::internal::CaptureStderr();
+        const bool saved = store.commit();
+        const auto said = testing::internal::GetCapturedStderr();
+        if (!saved) {
+            EXPECT_TRUE(store.heldByAnother()) << said;
+            ++held;
+        }
+        saver.kill();
+        EXPECT_TRUE(store.commit()) << "once the stopped copy is gone";
+    }
+    EXPECT_GT(held, 0) << "no copy was stopped while it held the lock";
+}
+
+// "Close" while another program writes the settings: the save is tried again for a moment while
+// the event loop serves the icon and the bus; nothing the user does meanwhile acts. Then a box says
+// so, and the window stays with everything in it; once the other program is done, "Close" saves.
+TEST_F(FileStore, CloseWhileAnotherProgramWritesWaitsAMomentThenSaysSoAndKeepsEverything) {
+    saveEntries(file(), {{"A", "/bin/a"}, {"B", "/bin/b"}});
+    LockHolder holder(lockOf(file()));
+    ASSERT_TRUE(holder.held());
+
+    test::FakeToolkit toolkit;
+    test::FakeTray tray;
+    test::FakeStarter starter;
+    test::NoRegistry registry;
+    test::NoFiles files;
+    FileSettingsStore store(file(), text);
+    TrayWindow form({toolkit, tray, store, starter, text, registry, files});
+    form.load();  // the start reads the store without the lock
+    ASSERT_EQ(form.entryTable().count(), 2u);
+    auto pick = [&](int item) {
+        toolkit.choose = [item](const auto&) { return item; };
+        tray.requestMenu();
+    };
+    pick(TrayWindow::kMenuSettings);
+    auto& window = *toolkit.windows.back();
+    window.type(SettingsWindow::nameBox, "New");
+    window.type(SettingsWindow::pathBox, "/bin/new");
+    window.click(SettingsWindow::addButton);
+    toolkit.popups.clear();
+
+    bool userTried = false;
+    toolkit.whileServing = [&](std::chrono::milliseconds time) {
+        if (!userTried) {
+            userTried = true;
+            pick(TrayWindow::kMenuExit);         // the icon
+            tray.chosen(TrayWindow::kMenuExit);  // a host that draws the menu itself
+            form.secondCopyStarted();            // the hand-over
+            window.pick(SettingsWindow::entryList, "A");
+            window.click(SettingsWindow::deleteButton);
+            window.click(SettingsWindow::closeButton);
+            form.endRequested();
+        }
+        std::this_thread::sleep_for(time);
+    };
+    const auto begun = std::chrono::steady_clock::now();
+    window.click(SettingsWindow::closeButton);
+    const auto waited = std::chrono::steady_clock::now() - begun;
+    EXPECT_GE(waited, SettingsWindow::kOthersWritingPatience);
+    EXPECT_LT(waited, std::chrono::seconds(10)) << "waited for the holder";
+    EXPECT_GT(toolkit.served, 1) << "tried again, with the event loop served";
+    ASSERT_EQ(toolkit.boxes.size(), 1u);
+    EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kOthersWriting);
+    EXPECT_EQ(toolkit.boxes[0].owner, &window);
+    EXPECT_TRUE(toolkit.popups.empty()) << "the icon opened no menu while the save waited";
+    EXPECT_EQ(toolkit.ended, 0);
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(form.settingsWindow()->saving());
+    EXPECT_EQ(form.settingsWindow()->rows(), (std::vector<std::string>{"A", "B", "New"}))
+        << "the click on Delete during the wait did nothing";
+    EXPECT_EQ(form.entryTable().count(), 3u);
+    EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "A,B");
+
+    // The other program finishes while "Close" tries again.
+    toolkit.boxes.clear();
+    toolkit.served = 0;
+    toolkit.whileServing = [&](std::chrono::milliseconds) { holder.release(); };
+    window.click(SettingsWindow::closeButton);
+    EXPECT_EQ(toolkit.served, 1);
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_FALSE(window.visible);
+    FileSettingsStore back(file(), text);
+    EXPECT_EQ(back.get("Orvanto", "settings", "list", ""), "A,B,New");
+    EXPECT_EQ(back.get("Orvanto", "settings", "New", ""), "/bin/new");
 }
 
 // Two stores that each keep an unreadable file aside within the same second: each original
@@ -642,12 +933,18 @@ TEST_F(FileStore, OnlyARegularFileIsRead) {
         {"a link to /dev/zero",
          [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
         {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+        {"a loop of links",
+         [](const auto& path) {
+             std::filesystem::create_symlink("b", path);
+             std::filesystem::create_symlink(path.filename(), path.parent_path() / "b");
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempFolder dir;
         const auto path = dir / "settings.ini";
         c.make(path);
+        const auto was = std::filesystem::symlink_status(path).type();
         testing::internal::CaptureStderr();
         FileSettingsStore store(path, text);
         EXPECT_EQ(store.get("Orvanto", "settings", "list", "none"), "none");
@@ -655,8 +952,12 @@ TEST_F(FileStore, OnlyARegularFileIsRead) {
         EXPECT_NE(store.readReport().find(path.string()), std::string::npos) << "names the file";
         store.set("Orvanto", "settings", "list", "a");
         EXPECT_FALSE(store.commit());
+        EXPECT_FALSE(store.heldByAnother());
         testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(std::filesystem::is_regular_file(path)) << "left as it was";
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), was) << "left as it was";
+        std::error_code ignored;
+        EXPECT_FALSE(std::filesystem::is_regular_file(path, ignored)) << "left as it was";
+        EXPECT_TRUE(keptAside(dir.path()).empty()) << "nothing set aside";
     }
 }
 

@@ -49,13 +49,16 @@ public:
         working_[address(application, section, key)] = value;
     }
     bool commit() override {
-        if (failNextCommit) {
+        held_ = heldFor > 0;
+        if (held_) --heldFor;
+        if (failNextCommit || held_) {
             failNextCommit = false;
             return false;
         }
         disk_ = working_;
         return true;
     }
+    bool heldByAnother() const override { return held_; }
     // A new process: what is on disk, nothing more.
     void restart() { working_ = disk_; }
     void seed(const std::string& key, const std::string& value) {
@@ -68,6 +71,7 @@ public:
     }
 
     bool failNextCommit = false;
+    int heldFor = 0;  // the next commits that find another program writing
 
 private:
     using Address = std::tuple<std::string, std::string, std::string>;
@@ -79,6 +83,7 @@ private:
     const platform::Text& text_;
     std::map<Address, std::string> working_;
     std::map<Address, std::string> disk_;
+    bool held_ = false;
 };
 
 // One running copy of the program on the headless toolkit.
@@ -117,8 +122,10 @@ enum class Kind {
     Delete,
     Browse,  // picks `text`, or cancels when empty
     Close,
-    CloseFailing,  // "Close" while the disk refuses the save
-    Launch,        // launch slot `n` from the tray menu
+    CloseFailing,           // "Close" while the disk refuses the save
+    CloseWhileOthersWrite,  // "Close" while another program writes for `n` tries, and the user
+                            // clicks and types meanwhile
+    Launch,                 // launch slot `n` from the tray menu
     ExitWhileBoxUp,
     Restart,  // "Exit" from the tray menu, then a new start
 };
@@ -140,6 +147,7 @@ std::string describe(const Step& step) {
                                         "Browse",
                                         "Close",
                                         "Close, the disk refusing",
+                                        "Close while another program writes",
                                         "launch slot",
                                         "while the next box is up, choose Exit",
                                         "Exit and start again"};
@@ -153,6 +161,7 @@ std::string describe(const Step& step) {
             out << " \"" << step.text << '"';
             break;
         case Kind::Launch:
+        case Kind::CloseWhileOthersWrite:
             out << ' ' << step.n;
             break;
         default:
@@ -240,6 +249,9 @@ public:
                 window->click(S::closeButton);
                 if (step.kind == Kind::Close) saved_ = inRowOrder(*window);
                 return checkClose(*window, step.kind == Kind::Close);
+            case Kind::CloseWhileOthersWrite:
+                if (!shown) return {};
+                return closeWhileOthersWrite(*window, step.n);
             case Kind::Launch:
                 return launch(step.n);
             case Kind::ExitWhileBoxUp:
@@ -377,6 +389,37 @@ private:
         return {};
     }
 
+    // The save waits while another program writes; what the user does meanwhile with the window,
+    // the icon and a second start has no effect, and the save goes through once the other is done.
+    std::optional<std::string> closeWhileOthersWrite(test::FakeWindow& window, int tries) {
+        auto& toolkit = program_->toolkit;
+        const auto boxes = toolkit.boxes.size();
+        store_.heldFor = tries;
+        toolkit.served = 0;
+        toolkit.whileServing = [&](std::chrono::milliseconds) {
+            const auto& rows = window.controls[S::entryList].rows;
+            if (!rows.empty()) window.pick(S::entryList, rows.front());
+            window.click(S::deleteButton);
+            window.type(S::nameBox, "Meanwhile");
+            window.click(S::addButton);
+            window.click(S::applyButton);
+            window.click(S::closeButton);
+            window.handler({platform::WindowEvent::Kind::FileDropped, -1, "/usr/bin/dropped"});
+            program_->choose(TrayWindow::kMenuExit);
+            program_->tray.chosen(TrayWindow::kMenuSettings);
+            program_->form.secondCopyStarted();
+            program_->form.endRequested();
+        };
+        window.click(S::closeButton);
+        toolkit.whileServing = nullptr;
+        if (toolkit.served != tries)
+            return "the save was tried " + std::to_string(toolkit.served + 1) + " times, not " +
+                   std::to_string(tries + 1);
+        if (toolkit.boxes.size() != boxes) return "a save that went through said something";
+        saved_ = inRowOrder(window);
+        return checkClose(window, true);
+    }
+
     // A slot starts what its entry holds now; a slot whose entry is gone says so in a box.
     std::optional<std::string> launch(int slot) {
         const auto& item = program_->form.launchSlots().at(static_cast<std::size_t>(slot));
@@ -487,6 +530,8 @@ Step makeStep(std::mt19937& random, const Program& program) {
         case 15:
             return {Kind::Close};
         case 16:
+            if (random() % 2 == 0)
+                return {Kind::CloseWhileOthersWrite, "", static_cast<int>(1 + random() % 3)};
             return {Kind::CloseFailing};
         case 17:
             return {Kind::Launch, "", static_cast<int>(random() % TrayWindow::kSlotCount)};

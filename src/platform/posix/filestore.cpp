@@ -81,13 +81,14 @@ std::filesystem::path followLinks(std::filesystem::path path) {
     return path;
 }
 
-// An exclusive flock() on a lock file, held while the object lives. The lock file stays: removing
-// it would let two savers lock two different files.
+// An exclusive flock() on a lock file, held while the object lives, or not taken at all: it never
+// waits for another saver (a copy stopped mid-save holds it for as long as it is stopped). The lock
+// file stays: removing it would let two savers lock two different files.
 class FileLock {
 public:
     explicit FileLock(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
-        while (fd_ && ::flock(fd_.get(), LOCK_EX) != 0) {
+        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
+        while (fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno != EINTR) {
                 const int error = errno;  // for the caller's message, whatever close() does
                 fd_.reset();
@@ -282,6 +283,7 @@ void FileSettingsStore::release() {
 }
 
 bool FileSettingsStore::commit() {
+    heldByAnother_ = false;
     load();
     if (changes_.empty()) {
         return true;  // nothing changed: the file stays exactly as it is
@@ -291,6 +293,11 @@ bool FileSettingsStore::commit() {
         return false;
     };
     const auto target = followLinks(file_);
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(target, linkError)) {
+        // Links that lead back to themselves, or too many of them: there is no file to replace.
+        return fail("its symbolic links lead to no file");
+    }
     const auto folder = target.parent_path();
     const auto name = target.filename().string();
     if (!makeFolders(folder)) {
@@ -298,6 +305,10 @@ bool FileSettingsStore::commit() {
     }
     const FileLock lock(folder / ("." + name + ".lock"));
     if (!lock.held()) {
+        if (errno == EWOULDBLOCK) {
+            heldByAnother_ = true;  // the caller decides how long to try again; nothing is said
+            return false;
+        }
         return fail("cannot lock it: " + errorText(errno));
     }
     removeStaleTemporaries(folder, name);

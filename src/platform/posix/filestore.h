@@ -15,10 +15,12 @@ namespace orvanto::posix {
 // The settings store as one private text file per user. A commit applies the values set since
 // the last one onto the file as it is on disk at that moment, under an advisory lock shared by
 // every instance, so that what others wrote meanwhile stays; values set to what they already
-// read are no change. The file is replaced atomically (a crash leaves the old file or the new
-// one, never a torn one), through a symbolic link into the link's target, with the file's mode
-// kept; a read-only file is not saved over. A file that cannot be read whole is kept aside under
-// a name of its own once the new one is written, never overwritten.
+// read are no change. A commit never waits for that lock: while another saver holds it, the commit
+// fails at once and heldByAnother() says why. The file is replaced atomically (a crash leaves the
+// old file or the new one, never a torn one), through a symbolic link into the link's target, with
+// the file's mode kept; a read-only file is not saved over, nor links that lead back to themselves.
+// A file that cannot be read whole is kept aside under a name of its own once the new one is
+// written, never overwritten.
 class FileSettingsStore final : public platform::SettingsStore {
 public:
     FileSettingsStore(std::filesystem::path file, const platform::Text& text);
@@ -31,6 +33,7 @@ public:
     void set(std::string_view application, std::string_view section, std::string_view key,
              std::string_view value) override;
     bool commit() override;
+    bool heldByAnother() const override { return heldByAnother_; }
     std::string readReport() const override;
     void release() override;
 
@@ -55,6 +58,7 @@ private:
     IniDocument changes_;                 // what set() changed since the last commit
     mutable bool loaded_ = false;
     bool released_ = false;       // release() has freed a first read
+    bool heldByAnother_ = false;  // the last commit found the lock taken
     mutable std::string report_;  // what the first read could not use, for the user
 };
 

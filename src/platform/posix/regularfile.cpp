@@ -16,8 +16,10 @@ FileContent readRegularFile(const char* file, std::size_t limit) {
     const ScopedFd fd(::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) {
         result.error = errno;
-        result.status =
-            errno == ENOENT ? FileContent::Status::Missing : FileContent::Status::Failed;
+        // A loop of symbolic links (or too many of them) leads to no file at all.
+        result.status = errno == ENOENT  ? FileContent::Status::Missing
+                        : errno == ELOOP ? FileContent::Status::NotAFile
+                                         : FileContent::Status::Failed;
         return result;
     }
     if (::fstat(fd.get(), &result.info) != 0) {

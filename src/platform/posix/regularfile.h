@@ -14,7 +14,8 @@ struct FileContent {
     enum class Status {
         Read,      // `bytes` holds the whole file
         Missing,   // there is no file
-        NotAFile,  // something that is not a regular file (a FIFO, a device, a folder) is there
+        NotAFile,  // something that is not a regular file (a FIFO, a device, a folder) is there,
+                   // or symbolic links that lead back to themselves
         TooLarge,  // more than the limit
         Failed,    // it could not be opened or read; `error` says why
     };

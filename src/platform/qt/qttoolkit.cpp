@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/posix/freedmemory.h"
@@ -51,6 +54,31 @@ protected:
 
 private:
     bool active_ = true;
+};
+
+// Swallows what the user does with the mouse and the keyboard while it is installed.
+class UserInputDropper final : public QObject {
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd:
+            case QEvent::Drop:
+                return true;
+            default:
+                return false;
+        }
+    }
 };
 
 // The first folder of installed applications' desktop entries that exists: the system's, where
@@ -173,6 +201,18 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
 
 void QtToolkit::endProcess() {
     QCoreApplication::exit(0);
+}
+
+void QtToolkit::serveEventsFor(std::chrono::milliseconds time) {
+    // Timers, sockets (the bus, the hand-over) and painting go on; clicks and keys made now are
+    // dropped rather than held, so that none of them lands after the wait on a window that has
+    // changed meanwhile.
+    UserInputDropper dropper;
+    QCoreApplication::instance()->installEventFilter(&dropper);
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&dropper);
 }
 
 }  // namespace orvanto::qt
