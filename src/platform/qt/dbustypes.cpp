@@ -98,18 +98,18 @@ QDBusMessage BusObject::invalidArgs(const QDBusMessage& call, const QString& why
 }
 
 bool BusObject::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-    QDBusMessage answer;
+    QDBusMessage reply;
     try {
-        answer = answerCall(message);
+        reply = answerCall(message);
     } catch (const std::exception& error) {
-        answer = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                          QString::fromLocal8Bit(error.what()));
+        reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                         QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        answer = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                          QStringLiteral("The call failed"));
+        reply = message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
+                                         QStringLiteral("The call failed"));
     }
-    if (answer.type() == QDBusMessage::InvalidMessage) return false;
-    connection.send(answer);
+    if (reply.type() == QDBusMessage::InvalidMessage) return false;
+    connection.send(reply);
     return true;
 }
 
@@ -127,8 +127,14 @@ QDBusMessage BusObject::answerCall(const QDBusMessage& call) {
         }
         return answer(method, call);
     }
-    if (interface.isEmpty() || interface == kPropertiesInterface) return answerProperties(call);
-    return {};
+    if (interface.isEmpty() || interface == kPropertiesInterface) {
+        QDBusMessage reply = answerProperties(call);
+        if (reply.type() != QDBusMessage::InvalidMessage) return reply;
+    }
+    // Qt answers Introspect, and refuses a method that no interface of the object has.
+    if (interface.isEmpty() || (!ours && interface != kPropertiesInterface)) return {};
+    return call.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                 QStringLiteral("No such method: %1.%2").arg(interface, member));
 }
 
 QDBusMessage BusObject::answerProperties(const QDBusMessage& call) const {
