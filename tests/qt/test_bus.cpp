@@ -639,17 +639,18 @@ TEST_F(BusObjects, EveryMethodAnswersGoodArgumentsAndRefusesOthers) {
         if (c.error.isEmpty()) {
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
                 << reply.errorMessage().toStdString();
-            EXPECT_EQ(reply.signature(), c.replySignature);
+            EXPECT_EQ(reply.signature().toStdString(), c.replySignature.toStdString());
             if (c.expect && reply.type() == QDBusMessage::ReplyMessage) c.expect(reply);
         } else {
-            EXPECT_EQ(reply.errorName(), c.error) << reply.errorMessage().toStdString();
+            EXPECT_EQ(reply.errorName().toStdString(), c.error.toStdString())
+                << reply.errorMessage().toStdString();
         }
         EXPECT_EQ(chosen_, c.chosen);
         EXPECT_EQ(menuRequests_, c.menuRequests);
     }
 }
 
-TEST_F(BusObjects, AnAnswerHoldsEachItemOnceHoweverManyIdsAreAskedFor) {
+TEST_F(BusObjects, ACallOfManyIdsGetsABoundedAnswer) {
     // 75,000 ids: every id of the menu many times over, and unknown ones.
     QList<int> ids;
     for (int i = 0; i < 75000; ++i) ids.append(i % 5 - 1);
@@ -657,12 +658,22 @@ TEST_F(BusObjects, AnAnswerHoldsEachItemOnceHoweverManyIdsAreAskedFor) {
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(idsOf(reply), (std::vector<int>{0, 1, 2, 3}));
 
-    // The same many events for unknown ids: each is named back, and nothing is chosen.
+    // As many events as a call may hold, all for unknown ids: each is named back, nothing chosen.
+    const int eventLimit = 1 << 16;
     QList<Event> events;
-    for (int i = 0; i < 75000; ++i) events.append({4 + i % 3, "clicked"});
-    const auto refused = callMenu("EventGroup", {QVariant::fromValue(events)});
-    ASSERT_EQ(refused.type(), QDBusMessage::ReplyMessage);
-    EXPECT_EQ(qdbus_cast<QList<int>>(refused.arguments().at(0)).size(), 75000);
+    for (int i = 0; i < eventLimit; ++i) events.append({4 + i % 3, "clicked"});
+    const auto named = callMenu("EventGroup", {QVariant::fromValue(events)});
+    ASSERT_EQ(named.type(), QDBusMessage::ReplyMessage) << named.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(named.arguments().at(0)).size(), eventLimit);
+
+    // One more is refused, and so are more ids than a call may hold, before any is acted on.
+    events.prepend({1, "clicked"});
+    EXPECT_EQ(callMenu("EventGroup", {QVariant::fromValue(events)}).errorName(), kInvalidArgs);
+    ids.clear();
+    for (int i = 0; i <= 1 << 19; ++i) ids.append(i % 5 - 1);
+    EXPECT_EQ(callMenu("GetGroupProperties", {QVariant::fromValue(ids), QStringList()}).errorName(),
+              kInvalidArgs);
+    EXPECT_EQ(callMenu("AboutToShowGroup", {QVariant::fromValue(ids)}).errorName(), kInvalidArgs);
     EXPECT_TRUE(chosen_.empty());
 }
 

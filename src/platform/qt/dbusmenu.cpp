@@ -27,6 +27,12 @@ enum Method : std::size_t {
     kAboutToShow,
     kAboutToShowGroup,
 };
+// The most ids, and events, that one call may name. The menu has 57 ids at most, and a host asks
+// for a few at a time; these take the event loop about 20 ms to read, where the largest array a
+// message can hold, 64 MiB, took 650 ms.
+constexpr std::size_t kMaxIds = std::size_t{1} << 19;
+constexpr std::size_t kMaxEvents = std::size_t{1} << 16;
+
 constexpr BusObject::Method kMethods[] = {
     {QLatin1String("GetLayout"), QLatin1String("iias")},
     {QLatin1String("GetGroupProperties"), QLatin1String("aias")},
@@ -119,13 +125,19 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
     QMutexLocker lock(&mutex_);
     const auto args = call.arguments();
     const auto noSuchItem = [&] { return invalidArgs(call, QStringLiteral("No such item")); };
-    // Reads an array of ids, or of events, one element at a time: a host may send any number.
-    const auto eachElement = [](const QVariant& array, const auto& take) {
+    // Reads an array of ids or of events one element at a time, and at most `limit` of them:
+    // false when it holds more.
+    const auto eachElement = [](const QVariant& array, std::size_t limit, const auto& take) {
         const auto elements = array.value<QDBusArgument>();
         elements.beginArray();
-        while (!elements.atEnd()) take(elements);
+        for (std::size_t read = 0; !elements.atEnd(); ++read) {
+            if (read == limit) return false;
+            take(elements);
+        }
         elements.endArray();
+        return true;
     };
+    const auto tooMany = [&] { return invalidArgs(call, QStringLiteral("Too many ids")); };
 
     switch (method) {
         case kGetLayout: {
@@ -138,7 +150,7 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
             // Each item once, however often it is asked for: the answer stays as small as the menu.
             std::vector<bool> answered(items_.size() + 1);
             QList<MenuItemProperties> found;
-            eachElement(args[0], [&](const QDBusArgument& ids) {
+            const bool read = eachElement(args[0], kMaxIds, [&](const QDBusArgument& ids) {
                 int id = 0;
                 ids >> id;
                 if (known(id) && !answered[static_cast<std::size_t>(id)]) {
@@ -146,6 +158,7 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
                     found.append({id, itemProperties(id)});
                 }
             });
+            if (!read) return tooMany();
             return call.createReply(QVariant::fromValue(found));
         }
         case kGetProperty: {
@@ -166,7 +179,8 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
         }
         case kEventGroup: {
             QList<int> unknown;
-            eachElement(args[0], [&](const QDBusArgument& events) {
+            std::vector<int> clicked;
+            const bool read = eachElement(args[0], kMaxEvents, [&](const QDBusArgument& events) {
                 int id = 0;
                 QString event;
                 QDBusVariant data;
@@ -177,9 +191,11 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
                 if (!known(id)) {
                     unknown.append(id);
                 } else if (event == QLatin1String("clicked") && id > 0) {
-                    choose(id);
+                    clicked.push_back(id);
                 }
             });
+            if (!read) return tooMany();  // and chooses nothing
+            for (int id : clicked) choose(id);
             return call.createReply(QVariant::fromValue(unknown));
         }
         case kAboutToShow:
@@ -187,11 +203,12 @@ QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
             return call.createReply(false);  // the layout is always current
         case kAboutToShowGroup: {
             QList<int> unknown;
-            eachElement(args[0], [&](const QDBusArgument& ids) {
+            const bool read = eachElement(args[0], kMaxIds, [&](const QDBusArgument& ids) {
                 int id = 0;
                 ids >> id;
                 if (!known(id)) unknown.append(id);
             });
+            if (!read) return tooMany();
             return call.createReply(
                 {QVariant::fromValue(QList<int>()), QVariant::fromValue(unknown)});
         }
