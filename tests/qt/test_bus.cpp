@@ -8,7 +8,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
@@ -16,83 +15,21 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
-#include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/qt/dbusmenu.h"
 #include "platform/qt/dbustypes.h"
 #include "platform/qt/statusnotifieritem.h"
+#include "support/busevents.h"
 
 namespace orvanto::qt {
 namespace {
 
-// An event as EventGroup takes it, (isvu); and two that look like it: (is) and (xsvu).
-struct Event {
-    int id = 0;
-    QString name;
-    QDBusVariant data{QVariant(0)};
-    uint timestamp = 0;
-};
-struct ShortEvent {
-    int id = 0;
-    QString name;
-};
-struct WideEvent {
-    qlonglong id = 0;
-    QString name;
-    QDBusVariant data{QVariant(0)};
-    uint timestamp = 0;
-};
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Event& event) {
-    argument.beginStructure();
-    argument << event.id << event.name << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, Event& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.name >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument& operator<<(QDBusArgument& argument, const ShortEvent& event) {
-    argument.beginStructure();
-    argument << event.id << event.name;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, ShortEvent& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.name;
-    argument.endStructure();
-    return argument;
-}
-QDBusArgument& operator<<(QDBusArgument& argument, const WideEvent& event) {
-    argument.beginStructure();
-    argument << event.id << event.name << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-const QDBusArgument& operator>>(const QDBusArgument& argument, WideEvent& event) {
-    argument.beginStructure();
-    argument >> event.id >> event.name >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-
-}  // namespace
-}  // namespace orvanto::qt
-
-Q_DECLARE_METATYPE(orvanto::qt::Event)
-Q_DECLARE_METATYPE(orvanto::qt::ShortEvent)
-Q_DECLARE_METATYPE(orvanto::qt::WideEvent)
-
-namespace orvanto::qt {
-namespace {
+using test::Event;
+using test::ShortEvent;
+using test::WideEvent;
 
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
@@ -156,12 +93,7 @@ class BusObjects : public testing::Test {
 protected:
     void SetUp() override {
         registerDBusTypes();
-        qDBusRegisterMetaType<Event>();
-        qDBusRegisterMetaType<QList<Event>>();
-        qDBusRegisterMetaType<ShortEvent>();
-        qDBusRegisterMetaType<QList<ShortEvent>>();
-        qDBusRegisterMetaType<WideEvent>();
-        qDBusRegisterMetaType<QList<WideEvent>>();
+        test::registerBusEvents();
         ASSERT_FALSE(privateBus().address().isEmpty()) << "dbus-daemon did not start";
         static int connections = 0;
         ownName_ = QStringLiteral("orvanto-%1").arg(++connections);
