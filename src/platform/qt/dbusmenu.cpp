@@ -18,7 +18,7 @@ namespace {
 const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
 
 // The methods, in the order of kMethods.
-enum Method : std::size_t {
+enum MenuMethod : std::size_t {
     kGetLayout,
     kGetGroupProperties,
     kGetProperty,
@@ -28,8 +28,8 @@ enum Method : std::size_t {
     kAboutToShowGroup,
 };
 // The most ids, and events, that one call may name. The menu has 57 ids at most, and a host asks
-// for a few at a time; these take the event loop about 20 ms to read, where the largest array a
-// message can hold, 64 MiB, took 650 ms.
+// for a few at a time; these many take the event loop about 20 ms to read, where the largest
+// array a message can hold, 16 million ids, took 650 ms.
 constexpr std::size_t kMaxIds = std::size_t{1} << 19;
 constexpr std::size_t kMaxEvents = std::size_t{1} << 16;
 

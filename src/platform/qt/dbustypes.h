@@ -58,15 +58,16 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, IconPixmap& pixma
 QDBusArgument& operator<<(QDBusArgument& argument, const ToolTip& tip);
 const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip);
 
-// The D-Bus properties interface of an object whose properties are `properties`.
+// The D-Bus interface of objects' properties.
 inline const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 // An object on the bus with the methods of one interface and that interface's read-only
 // properties. Every call of it passes through handleMessage here, which finds the method by its
 // interface and name and refuses with InvalidArgs, before anything reads them, arguments that are
 // not exactly of the method's signature: libdbus aborts the program on a read past what a message
-// holds, and QVariant would turn an id of another type into some other item's. Calls of other
-// interfaces are left to Qt, which answers Introspect and refuses the rest.
+// holds, and QVariant would turn an id of another type into some other item's. The properties are
+// read-only: Set is refused. Calls of other interfaces are left to Qt, which answers Introspect
+// and refuses the rest.
 class BusObject : public QDBusVirtualObject {
 public:
     // A method of the interface: its name and the signature its arguments must have.

@@ -22,7 +22,7 @@ const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
 // The methods, in the order of kMethods.
-enum Method : std::size_t { kContextMenu, kActivate, kSecondaryActivate, kScroll };
+enum ItemMethod : std::size_t { kContextMenu, kActivate, kSecondaryActivate, kScroll };
 constexpr BusObject::Method kMethods[] = {
     {QLatin1String("ContextMenu"), QLatin1String("ii")},
     {QLatin1String("Activate"), QLatin1String("ii")},
