@@ -6,6 +6,9 @@
 #   sni.py layout PID         print the exported menu, one "label<TAB>visible" line per item
 #   sni.py click PID INDEX    send DBusMenu's "clicked" for item INDEX (0 is the first)
 #   sni.py call PID METHOD    call ContextMenu, Activate or SecondaryActivate on the item
+#   sni.py strangers PID      make the menu's calls a stranger makes for the second item: an
+#                             EventGroup of (is), and Event with ids of other types; exit 0 when
+#                             each is refused with InvalidArgs
 import sys
 
 from gi.repository import Gio, GLib
@@ -76,6 +79,22 @@ def main():
         call(name, menu, "com.canonical.dbusmenu", "Event",
              GLib.Variant("(isvu)", (item_id, "clicked", GLib.Variant("i", 0), 0)))
         return 0
+    if command == "strangers":
+        click = ("clicked", GLib.Variant("i", 0), 0)
+        calls = [("EventGroup", "(a(is))", ([(2, "clicked")],)),
+                 ("Event", "(ssvu)", ("2",) + click), ("Event", "(dsvu)", (2.9,) + click),
+                 ("Event", "(xsvu)", (2**32 + 2,) + click), ("Event", "(bsvu)", (True,) + click)]
+        refused = True
+        for method, signature, value in calls:
+            try:
+                call(name, menu, "com.canonical.dbusmenu", method, GLib.Variant(signature, value))
+                print(f"{method}{signature} was answered", file=sys.stderr)
+                refused = False
+            except GLib.Error as error:
+                if "org.freedesktop.DBus.Error.InvalidArgs" not in error.message:
+                    print(f"{method}{signature}: {error.message}", file=sys.stderr)
+                    refused = False
+        return 0 if refused else 1
     if command == "call":
         call(name, path, "org.kde.StatusNotifierItem", sys.argv[3], GLib.Variant("(ii)", (10, 10)))
         return 0

@@ -4,10 +4,10 @@
 # private session bus. The panel starts first (as at login, ORDER "panel-first") or after the
 # program ("panel-later"). Either way the icon is one StatusNotifierItem whose menu the panel
 # draws from DBusMenu: the exported layout is the popup's, a right-click on the icon opens
-# Orvanto's menu, choosing an entry there or through DBusMenu's Event starts it, left and middle
-# clicks open nothing, ContextMenu opens Orvanto's own popup, Settings and About opened there
-# show a screen reader every control by name, the item comes back when the panel restarts, and
-# "Exit" ends it all.
+# Orvanto's menu, choosing an entry there or through DBusMenu's Event starts it, malformed calls
+# of the menu are refused and start nothing, left and middle clicks open nothing, ContextMenu
+# opens Orvanto's own popup, Settings and About opened there show a screen reader every control
+# by name, the item comes back when the panel restarts, and "Exit" ends it all.
 #
 # usage: sni_e2e.sh ORDER ORVANTO RECORDARGS ARTEFACTS
 set -euo pipefail
@@ -137,6 +137,14 @@ sni click "$orvanto_pid" 40
 sleep 0.5
 [ ! -e "$record" ] && kill -0 "$orvanto_pid" || fail "a hidden slot's Event did something"
 step "a choice through DBusMenu's Event starts that entry; a hidden slot's does nothing"
+
+# What a stranger on the bus may send: an EventGroup of (is), which libdbus aborted on, and
+# Event with the ids "2", 2.9, 2^32+2 and true, which started entries.
+sni strangers "$orvanto_pid" || fail "a malformed call was not refused"
+sleep 0.5
+kill -0 "$orvanto_pid" || fail "a malformed call ended the program"
+[ ! -e "$record" ] || fail "a malformed call started an entry: $(cat "$record")"
+step "malformed calls of the menu are refused, start nothing and leave the program running"
 
 # "Settings" and "About..." through Event, and what a screen reader finds in their windows.
 sni click "$orvanto_pid" 53

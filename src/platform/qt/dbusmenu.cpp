@@ -17,12 +17,31 @@ namespace {
 
 const QString kInterface = QStringLiteral("com.canonical.dbusmenu");
 
-QVariantMap menuProperties() {
-    return {{QStringLiteral("Version"), QVariant::fromValue(3u)},
-            {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
-            {QStringLiteral("Status"), QStringLiteral("normal")},
-            {QStringLiteral("IconThemePath"), QStringList()}};
-}
+// The methods, in the order of kMethods.
+enum MenuMethod : std::size_t {
+    kGetLayout,
+    kGetGroupProperties,
+    kGetProperty,
+    kEvent,
+    kEventGroup,
+    kAboutToShow,
+    kAboutToShowGroup,
+};
+// The most ids, and events, that one call may name. The menu has 57 ids at most, and a host asks
+// for a few at a time; these many take the event loop about 20 ms to read, where the largest
+// array a message can hold, 16 million ids, took 650 ms.
+constexpr std::size_t kMaxIds = std::size_t{1} << 19;
+constexpr std::size_t kMaxEvents = std::size_t{1} << 16;
+
+constexpr BusObject::Method kMethods[] = {
+    {QLatin1String("GetLayout"), QLatin1String("iias")},
+    {QLatin1String("GetGroupProperties"), QLatin1String("aias")},
+    {QLatin1String("GetProperty"), QLatin1String("is")},
+    {QLatin1String("Event"), QLatin1String("isvu")},
+    {QLatin1String("EventGroup"), QLatin1String("a(isvu)")},
+    {QLatin1String("AboutToShow"), QLatin1String("i")},
+    {QLatin1String("AboutToShowGroup"), QLatin1String("ai")},
+};
 
 }  // namespace
 
@@ -35,7 +54,9 @@ void DBusMenu::choose(int id) const {
 }
 
 DBusMenu::DBusMenu(QDBusConnection connection, std::function<void(int item)> onChosen)
-    : connection_(std::move(connection)), onChosen_(std::move(onChosen)) {
+    : BusObject(kInterface, kMethods),
+      connection_(std::move(connection)),
+      onChosen_(std::move(onChosen)) {
     registerDBusTypes();
 }
 
@@ -93,76 +114,107 @@ QVariant DBusMenu::layout(int parent, int depth) const {
     return QVariant::fromValue(node);
 }
 
-bool DBusMenu::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+QVariantMap DBusMenu::properties() const {
+    return {{QStringLiteral("Version"), QVariant::fromValue(3u)},
+            {QStringLiteral("TextDirection"), QStringLiteral("ltr")},
+            {QStringLiteral("Status"), QStringLiteral("normal")},
+            {QStringLiteral("IconThemePath"), QStringList()}};
+}
+
+QDBusMessage DBusMenu::answer(std::size_t method, const QDBusMessage& call) {
     QMutexLocker lock(&mutex_);
-    const auto args = message.arguments();
-    const QString& member = message.member();
-    auto known = [this](int id) { return id >= 0 && id <= static_cast<int>(items_.size()); };
-    auto reply = [&](const QVariantList& values) {
-        connection.send(message.createReply(values));
-        return true;
-    };
-    auto refuse = [&](const QString& why) {
-        connection.send(message.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"), why));
-        return true;
-    };
-
-    if (answerProperties(message, connection, menuProperties())) return true;
-    if (message.interface() != kInterface && !message.interface().isEmpty()) return false;
-
-    if (member == QLatin1String("GetLayout") && args.size() == 3) {
-        const int parent = args[0].toInt();
-        if (!known(parent)) return refuse(QStringLiteral("No such item"));
-        return reply({QVariant::fromValue(revision_), layout(parent, args[1].toInt())});
-    }
-    if (member == QLatin1String("GetGroupProperties") && args.size() == 2) {
-        QList<MenuItemProperties> found;
-        for (int id : qdbus_cast<QList<int>>(args[0])) {
-            if (known(id)) found.append({id, itemProperties(id)});
+    const auto args = call.arguments();
+    const auto noSuchItem = [&] { return invalidArgs(call, QStringLiteral("No such item")); };
+    // Reads an array of ids or of events one element at a time, and at most `limit` of them:
+    // false when it holds more.
+    const auto eachElement = [](const QVariant& array, std::size_t limit, const auto& take) {
+        const auto elements = array.value<QDBusArgument>();
+        elements.beginArray();
+        for (std::size_t read = 0; !elements.atEnd(); ++read) {
+            if (read == limit) return false;
+            take(elements);
         }
-        return reply({QVariant::fromValue(found)});
-    }
-    if (member == QLatin1String("GetProperty") && args.size() == 2) {
-        const int id = args[0].toInt();
-        const auto properties = known(id) ? itemProperties(id) : QVariantMap();
-        if (!properties.contains(args[1].toString())) return refuse(QStringLiteral("No such one"));
-        return reply({QVariant::fromValue(QDBusVariant(properties[args[1].toString()]))});
-    }
-    if (member == QLatin1String("Event") && args.size() == 4) {
-        const int id = args[0].toInt();
-        if (!known(id)) return refuse(QStringLiteral("No such item"));
-        if (args[1].toString() == QLatin1String("clicked") && id > 0) choose(id);
-        return reply({});
-    }
-    if (member == QLatin1String("EventGroup") && args.size() == 1) {
-        QList<int> unknown;
-        const auto events = args[0].value<QDBusArgument>();
-        events.beginArray();
-        while (!events.atEnd()) {
-            int id = 0;
-            QString event;
-            QDBusVariant data;
-            uint timestamp = 0;
-            events.beginStructure();
-            events >> id >> event >> data >> timestamp;
-            events.endStructure();
-            if (!known(id)) {
-                unknown.append(id);
-            } else if (event == QLatin1String("clicked") && id > 0) {
-                choose(id);
+        elements.endArray();
+        return true;
+    };
+    const auto tooMany = [&] { return invalidArgs(call, QStringLiteral("Too many ids")); };
+
+    switch (method) {
+        case kGetLayout: {
+            const int parent = args[0].toInt();
+            if (!known(parent)) return noSuchItem();
+            return call.createReply(
+                {QVariant::fromValue(revision_), layout(parent, args[1].toInt())});
+        }
+        case kGetGroupProperties: {
+            // Each item once, however often it is asked for: the answer stays as small as the menu.
+            std::vector<bool> answered(items_.size() + 1);
+            QList<MenuItemProperties> found;
+            const bool read = eachElement(args[0], kMaxIds, [&](const QDBusArgument& ids) {
+                int id = 0;
+                ids >> id;
+                if (known(id) && !answered[static_cast<std::size_t>(id)]) {
+                    answered[static_cast<std::size_t>(id)] = true;
+                    found.append({id, itemProperties(id)});
+                }
+            });
+            if (!read) return tooMany();
+            return call.createReply(QVariant::fromValue(found));
+        }
+        case kGetProperty: {
+            const int id = args[0].toInt();
+            if (!known(id)) return noSuchItem();
+            const auto properties = itemProperties(id);
+            const auto property = properties.constFind(args[1].toString());
+            if (property == properties.constEnd()) {
+                return invalidArgs(call, QStringLiteral("No such property"));
             }
+            return call.createReply(QVariant::fromValue(QDBusVariant(*property)));
         }
-        events.endArray();
-        return reply({QVariant::fromValue(unknown)});
+        case kEvent: {
+            const int id = args[0].toInt();
+            if (!known(id)) return noSuchItem();
+            if (args[1].toString() == QLatin1String("clicked") && id > 0) choose(id);
+            return call.createReply();
+        }
+        case kEventGroup: {
+            QList<int> unknown;
+            std::vector<int> clicked;
+            const bool read = eachElement(args[0], kMaxEvents, [&](const QDBusArgument& events) {
+                int id = 0;
+                QString event;
+                QDBusVariant data;
+                uint timestamp = 0;
+                events.beginStructure();
+                events >> id >> event >> data >> timestamp;
+                events.endStructure();
+                if (!known(id)) {
+                    unknown.append(id);
+                } else if (event == QLatin1String("clicked") && id > 0) {
+                    clicked.push_back(id);
+                }
+            });
+            if (!read) return tooMany();  // and chooses nothing
+            for (int id : clicked) choose(id);
+            return call.createReply(QVariant::fromValue(unknown));
+        }
+        case kAboutToShow:
+            if (!known(args[0].toInt())) return noSuchItem();
+            return call.createReply(false);  // the layout is always current
+        case kAboutToShowGroup: {
+            QList<int> unknown;
+            const bool read = eachElement(args[0], kMaxIds, [&](const QDBusArgument& ids) {
+                int id = 0;
+                ids >> id;
+                if (!known(id)) unknown.append(id);
+            });
+            if (!read) return tooMany();
+            return call.createReply(
+                {QVariant::fromValue(QList<int>()), QVariant::fromValue(unknown)});
+        }
+        default:
+            return {};
     }
-    if (member == QLatin1String("AboutToShow") && args.size() == 1) {
-        return reply({false});  // the layout is always current
-    }
-    if (member == QLatin1String("AboutToShowGroup") && args.size() == 1) {
-        return reply({QVariant::fromValue(QList<int>()), QVariant::fromValue(QList<int>())});
-    }
-    return false;
 }
 
 QString DBusMenu::introspect(const QString&) const {

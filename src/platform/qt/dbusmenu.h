@@ -2,19 +2,20 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusVirtualObject>
 #include <QMutex>
 #include <functional>
 #include <vector>
 
+#include "platform/qt/dbustypes.h"
 #include "platform/toolkit.h"
 
 namespace orvanto::qt {
 
 // A flat menu exported over DBusMenu (com.canonical.dbusmenu), for tray hosts that draw an
 // item's menu themselves. Item i of the menu has the id i + 1; the root is 0. Hidden items are
-// exported with "visible" false, so ids stay put from one menu to the next.
-class DBusMenu final : public QDBusVirtualObject {
+// exported with "visible" false, so ids stay put from one menu to the next. Whatever a host asks,
+// an answer holds each item at most once.
+class DBusMenu final : public BusObject {
 public:
     static constexpr const char* kPath = "/MenuBar";
 
@@ -37,10 +38,12 @@ public:
     void setItems(const std::vector<platform::MenuItem>& items,
                   const std::vector<Icon>& icons = {});
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
 
 private:
+    QDBusMessage answer(std::size_t method, const QDBusMessage& call) override;
+    QVariantMap properties() const override;
+    bool known(int id) const { return id >= 0 && static_cast<std::size_t>(id) <= items_.size(); }
     QVariantMap itemProperties(int id) const;
     void choose(int id) const;
     QVariant layout(int parent, int depth) const;

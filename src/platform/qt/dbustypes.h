@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
-// The structures that StatusNotifierItem and DBusMenu send, with their D-Bus signatures.
+// The structures that StatusNotifierItem and DBusMenu send, with their D-Bus signatures, and the
+// checked dispatch that both objects answer their calls through.
 #pragma once
 
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QVariantMap>
+#include <cstddef>
+#include <span>
 
 namespace orvanto::qt {
 
@@ -54,12 +58,45 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, IconPixmap& pixma
 QDBusArgument& operator<<(QDBusArgument& argument, const ToolTip& tip);
 const QDBusArgument& operator>>(const QDBusArgument& argument, ToolTip& tip);
 
-// The D-Bus properties interface of an object whose properties are `properties`.
+// The D-Bus interface of objects' properties.
 inline const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
-// Answers a call of that interface (Get and GetAll) from `properties`; false for any other call.
-bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection,
-                      const QVariantMap& properties);
+// An object on the bus with the methods of one interface and that interface's read-only
+// properties. Every call of it passes through handleMessage here, which finds the method by its
+// interface and name and refuses with InvalidArgs, before anything reads them, arguments that are
+// not exactly of the method's signature: libdbus aborts the program on a read past what a message
+// holds, and QVariant would turn an id of another type into some other item's. The properties are
+// read-only: Set is refused. Calls of other interfaces are left to Qt, which answers Introspect
+// and refuses the rest.
+class BusObject : public QDBusVirtualObject {
+public:
+    // A method of the interface: its name and the signature its arguments must have.
+    struct Method {
+        QLatin1String name;
+        QLatin1String signature;
+    };
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) final;
+
+protected:
+    BusObject(QString interface, std::span<const Method> methods);
+
+    // The answer to a call of methods[method], whose arguments are of that method's signature.
+    virtual QDBusMessage answer(std::size_t method, const QDBusMessage& call) = 0;
+    // The interface's properties, for Get and GetAll.
+    virtual QVariantMap properties() const = 0;
+
+    static QDBusMessage invalidArgs(const QDBusMessage& call, const QString& why);
+
+private:
+    // What `call` gets: a reply or an error; an invalid message when the call is not for this
+    // object's interfaces, or names no method of them.
+    QDBusMessage answerCall(const QDBusMessage& call);
+    QDBusMessage answerProperties(const QDBusMessage& call) const;
+
+    QString interface_;
+    std::span<const Method> methods_;
+};
 
 }  // namespace orvanto::qt
 

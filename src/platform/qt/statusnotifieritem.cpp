@@ -21,6 +21,15 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 
+// The methods, in the order of kMethods.
+enum ItemMethod : std::size_t { kContextMenu, kActivate, kSecondaryActivate, kScroll };
+constexpr BusObject::Method kMethods[] = {
+    {QLatin1String("ContextMenu"), QLatin1String("ii")},
+    {QLatin1String("Activate"), QLatin1String("ii")},
+    {QLatin1String("SecondaryActivate"), QLatin1String("ii")},
+    {QLatin1String("Scroll"), QLatin1String("is")},
+};
+
 // Hosts pick the rendering nearest their panel's size; the largest ones only HiDPI panels need.
 constexpr int kLargestPixmap = 128;
 
@@ -39,7 +48,8 @@ IconPixmap pixmapOf(const QImage& rendered) {
 }  // namespace
 
 StatusNotifierItem::StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers)
-    : connection_(std::move(connection)),
+    : BusObject(kItemInterface, kMethods),
+      connection_(std::move(connection)),
       tip_(std::move(tip)),
       handlers_(std::move(handlers)),
       serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
@@ -173,26 +183,11 @@ void StatusNotifierItem::requestMenu() const {
         Qt::QueuedConnection);
 }
 
-bool StatusNotifierItem::handleMessage(const QDBusMessage& message,
-                                       const QDBusConnection& connection) {
-    const auto args = message.arguments();
-    const QString& member = message.member();
-    auto reply = [&](const QVariantList& values) {
-        connection.send(message.createReply(values));
-        return true;
-    };
-    if (answerProperties(message, connection, properties())) return true;
+QDBusMessage StatusNotifierItem::answer(std::size_t method, const QDBusMessage& call) {
     // The host's clicks: only its request for the menu opens anything, and a host that draws
-    // the menu itself never sends it. Activate and SecondaryActivate open nothing.
-    if (member == QLatin1String("ContextMenu")) {
-        requestMenu();
-        return reply({});
-    }
-    if (member == QLatin1String("Activate") || member == QLatin1String("SecondaryActivate")) {
-        return reply({});
-    }
-    if (member == QLatin1String("Scroll")) return reply({});
-    return false;
+    // the menu itself never sends it. Activate, SecondaryActivate and Scroll open nothing.
+    if (method == kContextMenu) requestMenu();
+    return call.createReply();
 }
 
 QString StatusNotifierItem::introspect(const QString&) const {

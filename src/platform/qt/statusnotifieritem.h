@@ -3,7 +3,6 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
-#include <QDBusVirtualObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -18,7 +17,7 @@ namespace orvanto::qt {
 // with the StatusNotifierWatcher whenever one is there: at start, when one appears later, and
 // again after one restarts. Qt's own item cannot: Qt picks its tray path once, at the first
 // icon, and never registers with a watcher that was not running then.
-class StatusNotifierItem final : public QDBusVirtualObject {
+class StatusNotifierItem final : public BusObject {
     Q_OBJECT
 public:
     struct Handlers {
@@ -43,7 +42,6 @@ public:
     DBusMenu& menu() { return menu_; }
     QString serviceName() const { return serviceName_; }
 
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
     QString introspect(const QString& path) const override;
 
 private slots:
@@ -54,7 +52,8 @@ private:
     void watcherChanged(const QString& newOwner);
     void registerWithWatcher();
     void askForHost();
-    QVariantMap properties() const;
+    QDBusMessage answer(std::size_t method, const QDBusMessage& call) override;
+    QVariantMap properties() const override;
     void requestMenu() const;
 
     QDBusConnection connection_;
