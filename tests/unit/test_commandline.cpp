@@ -110,7 +110,7 @@ TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
 // where the working folder holds "env /x/rec.sh beta" as a path of folders down to a program.
 TEST_F(ResolveCommandLine, ARelativeLineIsNeverTakenAsAWholeFromTheWorkingFolder) {
     const auto script = (folder / "x" / "rec.sh").string();
-    const auto decoy = folder / ("env " + script.substr(1) + " beta");
+    const auto decoy = folder / ("env " + script + " beta");  // "env " / "tmp" / ...
     std::filesystem::create_directories(decoy.parent_path());
     test::writeFile(decoy, "#!/bin/sh\nexit 0\n");
     ::chmod(decoy.c_str(), 0755);
