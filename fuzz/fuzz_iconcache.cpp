@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
+    cache.claimedFolders();
     cache.namesAny({"editor", "a-b-c", "a-b", "a", "x"});
     cache.namesAny({std::string_view(input.data(), input.size() < 16 ? input.size() : 16)});
     return 0;

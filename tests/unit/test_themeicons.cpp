@@ -68,30 +68,54 @@ TEST(ThemeIcons, SaysNoOnlyWhereNoThemeNorPictureFolderHasTheIcon) {
 }
 
 // A crafted cache at the size of a 32-bit offset's reach, claiming 0xFFFFFFFF folders, once made
-// the first question check a folder four billion times. Past the size of any real cache, it is
-// not read at all: the theme is looked through as one without a cache.
-TEST(ThemeIcons, ACacheLargerThanAnyIsNotReadAndTheThemeStillAnswers) {
-    test::TempFolder icons;
-    const fs::path theme = icons / "Crafted";
-    fs::create_directories(theme / "16x16" / "apps");
-    test::writeFile(theme / "index.theme", "[Icon Theme]\nDirectories=16x16/apps\n");
-    test::writeFile(theme / "16x16" / "apps" / "real.png", "png");
-    {
-        // Version 1.0, the hash table at 12 with one empty bucket, the folder list at 20.
-        const char header[] =
-            "\0\1\0\0"
-            "\0\0\0\x0c"
-            "\0\0\0\x14"
-            "\0\0\0\1"
-            "\xff\xff\xff\xff"
-            "\xff\xff\xff\xff";
-        std::ofstream cache(theme / "icon-theme.cache", std::ios::binary);
-        cache.write(header, sizeof header - 1);
+// the first question check a folder four billion times, and so does the toolkit's own reader
+// when it is asked for an icon of that theme, as it does for a FIFO in the cache's place. Such a
+// theme is never read here, and the toolkit is never asked; a cache older than its theme, which
+// no toolkit reads, leaves the theme to answer from its folders.
+TEST(ThemeIcons, ACacheOrIndexThatAToolkitWouldHangOnIsNeverAskedAbout) {
+    enum class Cache { Crafted, CraftedSmall, Fifo, CraftedButOld, FifoIndex };
+    struct Case {
+        const char* what;
+        Cache cache;
+        bool real;  // what the theme says of its one picture
+    };
+    for (const Case c :
+         {Case{"crafted, 4 GiB", Cache::Crafted, false},
+          Case{"crafted, 64 KiB", Cache::CraftedSmall, false}, Case{"a FIFO", Cache::Fifo, false},
+          Case{"crafted, older than the theme", Cache::CraftedButOld, true},
+          Case{"a FIFO for its index.theme", Cache::FifoIndex, false}}) {
+        test::TempFolder icons;
+        const fs::path theme = icons / "Crafted";
+        fs::create_directories(theme / "16x16" / "apps");
+        if (c.cache == Cache::FifoIndex) {
+            ASSERT_EQ(::mkfifo((theme / "index.theme").c_str(), 0600), 0);
+        } else {
+            test::writeFile(theme / "index.theme", "[Icon Theme]\nDirectories=16x16/apps\n");
+        }
+        test::writeFile(theme / "16x16" / "apps" / "real.png", "png");
+        const fs::path cache = theme / "icon-theme.cache";
+        if (c.cache == Cache::Fifo) {
+            ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+        } else if (c.cache != Cache::FifoIndex) {
+            // Version 1.0, the hash table at 12 with one empty bucket, the folder list at 20.
+            const char header[] =
+                "\0\1\0\0"
+                "\0\0\0\x0c"
+                "\0\0\0\x14"
+                "\0\0\0\1"
+                "\xff\xff\xff\xff"
+                "\xff\xff\xff\xff";
+            std::ofstream(cache, std::ios::binary).write(header, sizeof header - 1);
+            fs::resize_file(cache, c.cache == Cache::CraftedSmall ? std::uintmax_t{1} << 16
+                                                                  : std::uintmax_t{4} << 30);
+        }
+        if (c.cache == Cache::CraftedButOld) {
+            setModified(cache, fs::last_write_time(theme) - std::chrono::seconds(5));
+        }
+        ThemeIcons themes({icons.path().string()}, {});
+        EXPECT_EQ(themes.mayHave("real"), c.real) << c.what;
+        EXPECT_FALSE(themes.mayHave("nothing")) << c.what;
     }
-    fs::resize_file(theme / "icon-theme.cache", std::uintmax_t{4} << 30);  // sparse
-    ThemeIcons themes({icons.path().string()}, {});
-    EXPECT_TRUE(themes.mayHave("real"));
-    EXPECT_FALSE(themes.mayHave("nothing"));
 }
 
 // Cache bytes put together by hand: 32-bit big-endian numbers, then NUL-ended names.

@@ -44,6 +44,7 @@ public:
         left_ -= checks;
         return true;
     }
+    bool spent() const { return left_ == 0; }
 
 private:
     std::size_t left_ = kChecksPerQuestion;
@@ -117,26 +118,42 @@ std::vector<std::string> indexedFolders(const std::string& folder) {
     return folders;
 }
 
-// Whether the theme's cache is a regular file no older than the theme's folder or any folder the
-// cache covers, as the toolkits that read it require.
-bool upToDate(const std::string& folder, Budget& budget) {
-    const auto cache = readCache(folder, budget);
+// What a theme's cache is to the toolkits. They read a cache no older than the theme's folder,
+// and trust it where no folder it covers is newer. Qt's reader (6.4) waits on a FIFO in its place
+// and checks every folder that the cache claims, four billion for a crafted one, before it knows
+// the file is broken: a theme with such a cache, or with one past the size of any, is hostile.
+enum class Cache { Unused, UpToDate, Hostile };
+
+Cache examineCache(const std::string& folder, Budget& budget) {
     struct stat folderInfo {};
-    if (!cache || !budget.take(1) || ::stat(folder.c_str(), &folderInfo) != 0 ||
-        folderInfo.st_mtime > cache->info.st_mtime) {
-        return false;
-    }
-    const auto folders = IconCache(cache->bytes).folders();
-    if (!folders) return false;
+    if (!budget.take(2) || ::stat(folder.c_str(), &folderInfo) != 0) return Cache::Unused;
+    const auto content = readRegularFile((folder + "/icon-theme.cache").c_str(), kLargestCache);
+    using Status = FileContent::Status;
+    const bool opened = content.status == Status::Read || content.status == Status::NotAFile ||
+                        content.status == Status::TooLarge;
+    if (!opened || content.info.st_mtime < folderInfo.st_mtime) return Cache::Unused;
+    if (content.status != Status::Read) return Cache::Hostile;
+    if (!budget.take(content.bytes.size() / 4096)) return Cache::Unused;
+    const IconCache cache(content.bytes);
+    if (cache.claimedFolders() > kMostFolders) return Cache::Hostile;
+    const auto folders = cache.folders();
+    if (!folders) return Cache::Unused;
     for (const auto name : *folders) {
         struct stat info {};
-        if (!budget.take(1)) return false;
+        if (!budget.take(1)) return Cache::Unused;
         if (::stat((folder + "/" + std::string(name)).c_str(), &info) == 0 &&
-            info.st_mtime > cache->info.st_mtime) {
-            return false;
+            info.st_mtime > content.info.st_mtime) {
+            return Cache::Unused;
         }
     }
-    return true;
+    return Cache::UpToDate;
+}
+
+// An index.theme that a toolkit would wait on (a FIFO) or read however large it is.
+bool hostileIndex(const std::string& folder, Budget& budget) {
+    struct stat info {};
+    return budget.take(1) && ::stat((folder + "/index.theme").c_str(), &info) == 0 &&
+           (!S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > kLargestIndex);
 }
 
 // Whether the theme's cache names any of `names`, read once for all of them. A cache that cannot
@@ -185,6 +202,11 @@ std::optional<std::vector<std::string_view>> IconCache::folders() const {
     return names;
 }
 
+std::uint32_t IconCache::claimedFolders() const {
+    const auto list = number(8);
+    return list ? number(*list).value_or(0) : 0;
+}
+
 bool IconCache::namesAny(const std::vector<std::string_view>& names) const {
     const auto hashAt = number(4);
     if (!hashAt) return true;
@@ -230,18 +252,19 @@ void ThemeIcons::findThemes(Budget& budget) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
-            if (!budget.take(1)) {
-                unsure_ = true;  // more themes than a question can look through
-                break;
-            }
             std::string folder = base + "/" + std::string(name);
             struct stat info {};
-            if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-            const bool cached = upToDate(folder, budget);
-            themes_->push_back({std::move(folder), cached});
+            if (!budget.take(1) || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+                continue;
+            }
+            const Cache cache = examineCache(folder, budget);
+            refused_ = refused_ || cache == Cache::Hostile || hostileIndex(folder, budget);
+            themes_->push_back({std::move(folder), cache == Cache::UpToDate});
         }
         ::closedir(dir);
     }
+    // Past the budget, some theme was not looked at, and may be hostile.
+    refused_ = refused_ || budget.spent();
 }
 
 bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budget) const {
@@ -267,7 +290,7 @@ bool ThemeIcons::mayHave(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return true;     // not a theme's name at all
     Budget budget;
     if (!themes_) findThemes(budget);
-    if (unsure_) return true;
+    if (refused_) return false;
     // The name, then each name it falls back to by dropping its last dash-separated part.
     std::vector<std::string_view> names{name};
     for (auto dash = name.rfind('-'); dash != std::string_view::npos && dash != 0;

@@ -21,6 +21,9 @@ public:
     // The folders it covers, relative to the theme; nothing when these bytes are no cache of
     // the version known here, are broken, or claim more folders than any theme has.
     std::optional<std::vector<std::string_view>> folders() const;
+    // The number of folders it claims to cover, whether or not the bytes hold them; 0 where it
+    // cannot say.
+    std::uint32_t claimedFolders() const;
     // Whether it names any of `names`. A broken table or a chain too long to follow says yes:
     // the cache may name them.
     bool namesAny(const std::vector<std::string_view>& names) const;
@@ -40,7 +43,9 @@ private:
 // then no theme of any name in these folders has the icon, nor any name it falls back to by
 // dropping its last dash-separated part. A question costs a bounded number of file look-ups and
 // bytes read, however many themes, folders or names the files claim; past that bound the answer
-// is yes.
+// is yes. Where a theme holds a cache or an index.theme that a toolkit's own reader would wait on
+// or spin over (a FIFO, a file past the size of any, a crafted count), every answer is no, so
+// that the toolkit is never asked for a theme's icon.
 class ThemeIcons {
 public:
     // `themeFolders` hold themes (~/.icons, $XDG_DATA_DIRS/icons); `pictureFolders` hold loose
@@ -63,7 +68,9 @@ private:
     std::vector<std::string> themeFolders_;
     std::vector<std::string> pictureFolders_;
     std::optional<std::vector<Theme>> themes_;
-    bool unsure_ = false;  // the themes could not all be found: every answer is yes
+    // A theme holds a file that the toolkit's reader would hang on, or there were more themes
+    // than a question can look through: every answer is no, so that the toolkit is never asked.
+    bool refused_ = false;
 };
 
 // The hash of an icon name in an icon-theme.cache.
