@@ -16,8 +16,8 @@ namespace {
 constexpr std::array<std::string_view, 3> kPictureKinds{".png", ".svg", ".xpm"};
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr std::size_t kLargestIndex = 1 << 20;
-// The largest icon-theme.cache read. Real ones are far smaller (Adwaita's is 121 KiB, a hicolor
-// theme with many applications' icons a few hundred KiB); a larger one is not used.
+// The largest icon-theme.cache read, over a hundred times Adwaita's (121 KiB; hicolor's is a few
+// KiB where few applications are installed); a larger one is no real cache.
 constexpr std::size_t kLargestCache = 16 << 20;
 // More folders than any theme has: hicolor, the largest, names 649.
 constexpr std::size_t kMostFolders = 4096;
@@ -27,8 +27,9 @@ constexpr std::size_t kLongestFolder = 4096;
 // The icons a question follows along a cache's chains: a real chain holds a few.
 constexpr std::size_t kMostChainSteps = 1 << 16;
 // What one question may cost, in file look-ups or 4 KiB pieces read: many times what the themes
-// of a desktop need (the first question, which also finds the themes, costs about 800 here),
-// and little enough that no question holds up the event loop for long.
+// of a desktop need (a theme with a cache costs a look-up per folder the cache covers, 649 for a
+// full hicolor, and one per 4 KiB of it, 31 for Adwaita's), and little enough that no question
+// holds up the event loop for long.
 constexpr std::size_t kChecksPerQuestion = 1 << 14;
 
 }  // namespace
