@@ -70,8 +70,9 @@ TEST(ThemeIcons, SaysNoOnlyWhereNoThemeNorPictureFolderHasTheIcon) {
 // A crafted cache at the size of a 32-bit offset's reach, claiming 0xFFFFFFFF folders, once made
 // the first question check a folder four billion times, and so does the toolkit's own reader
 // when it is asked for an icon of that theme, as it does for a FIFO in the cache's place. Such a
-// theme is never read here, and the toolkit is never asked; a cache older than its theme, which
-// no toolkit reads, leaves the theme to answer from its folders.
+// theme is never read here, the toolkit is never asked, and its folder is not one for the toolkit
+// to search; a cache older than its theme, which no toolkit reads, leaves the theme to answer
+// from its folders.
 TEST(ThemeIcons, ACacheOrIndexThatAToolkitWouldHangOnIsNeverAskedAbout) {
     enum class Cache { Crafted, CraftedSmall, Fifo, CraftedButOld, FifoIndex };
     struct Case {
@@ -115,6 +116,8 @@ TEST(ThemeIcons, ACacheOrIndexThatAToolkitWouldHangOnIsNeverAskedAbout) {
         ThemeIcons themes({icons.path().string()}, {});
         EXPECT_EQ(themes.mayHave("real"), c.real) << c.what;
         EXPECT_FALSE(themes.mayHave("nothing")) << c.what;
+        EXPECT_EQ(holdsHostileTheme(icons.path().string()), !c.real)
+            << c.what << ": the toolkit may search the folder";
     }
 }
 

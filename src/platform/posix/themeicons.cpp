@@ -164,7 +164,38 @@ bool cacheNames(const std::string& folder, const Names& names, Budget& budget) {
     return !cache || IconCache(cache->bytes).namesAny(names);
 }
 
+// Passes each theme in `base` to `found`, with whether its cache is up to date. False where one of
+// them is hostile to a toolkit, or where the budget ends before all are looked at, so that one
+// may be.
+template <typename Found>
+bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return true;
+    bool harmless = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string folder = base + "/" + std::string(name);
+        struct stat info {};
+        if (!budget.take(1)) {
+            harmless = false;
+            break;
+        }
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        const Cache cache = examineCache(folder, budget);
+        harmless = harmless && cache != Cache::Hostile && !hostileIndex(folder, budget);
+        found(std::move(folder), cache == Cache::UpToDate);
+    }
+    ::closedir(dir);
+    return harmless && !budget.spent();
+}
+
 }  // namespace
+
+bool holdsHostileTheme(const std::string& themeFolder) {
+    ThemeIcons::Budget budget;
+    return !findThemesIn(themeFolder, budget, [](const std::string&, bool) {});
+}
 
 std::optional<std::uint32_t> IconCache::number(std::size_t at, std::size_t bytes) const {
     if (at > bytes_.size() || bytes_.size() - at < bytes) return std::nullopt;
@@ -248,24 +279,11 @@ ThemeIcons::ThemeIcons(std::vector<std::string> themeFolders,
 void ThemeIcons::findThemes(Budget& budget) {
     themes_.emplace();
     for (const auto& base : themeFolders_) {
-        DIR* dir = ::opendir(base.c_str());
-        if (dir == nullptr) continue;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            std::string folder = base + "/" + std::string(name);
-            struct stat info {};
-            if (!budget.take(1) || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-                continue;
-            }
-            const Cache cache = examineCache(folder, budget);
-            refused_ = refused_ || cache == Cache::Hostile || hostileIndex(folder, budget);
-            themes_->push_back({std::move(folder), cache == Cache::UpToDate});
-        }
-        ::closedir(dir);
+        const bool harmless = findThemesIn(base, budget, [this](std::string folder, bool cached) {
+            themes_->push_back({std::move(folder), cached});
+        });
+        refused_ = refused_ || !harmless;
     }
-    // Past the budget, some theme was not looked at, and may be hostile.
-    refused_ = refused_ || budget.spent();
 }
 
 bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budget) const {

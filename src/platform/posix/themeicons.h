@@ -73,6 +73,12 @@ private:
     bool refused_ = false;
 };
 
+// Whether a theme in `themeFolder` (a folder of themes, as ~/.icons) holds a cache or an
+// index.theme that a toolkit's own reader would wait on or spin over, as ThemeIcons refuses them,
+// or whether the folder holds more themes than a question can look through. A toolkit should not
+// search such a folder.
+bool holdsHostileTheme(const std::string& themeFolder);
+
 // The hash of an icon name in an icon-theme.cache.
 unsigned iconCacheHash(std::string_view name);
 
