@@ -106,6 +106,27 @@ TEST_F(ResolveCommandLine, RefusesWhatIsNoProgram) {
     }
 }
 
+// Only an absolute line is taken as a whole: "env /x/rec.sh beta" is env with two arguments even
+// where the working folder holds "env /x/rec.sh beta" as a path of folders down to a program.
+TEST_F(ResolveCommandLine, ARelativeLineIsNeverTakenAsAWholeFromTheWorkingFolder) {
+    const auto script = (folder / "x" / "rec.sh").string();
+    const auto decoy = folder / ("env " + script + " beta");  // "env " / "tmp" / ...
+    std::filesystem::create_directories(decoy.parent_path());
+    test::writeFile(decoy, "#!/bin/sh\nexit 0\n");
+    ::chmod(decoy.c_str(), 0755);
+    const test::ScopedEnv path("PATH", "/usr/bin:/bin");
+    const auto savedFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const auto env = resolveCommandLine("env " + script + " beta");
+    EXPECT_THROW(resolveCommandLine("with blanks/my tool"), platform::StartError)
+        << "\"with\" is no program";
+    std::filesystem::current_path(savedFolder);
+    ASSERT_EQ(env.size(), 3u);
+    EXPECT_EQ(std::filesystem::path(env[0]).filename(), "env");
+    EXPECT_EQ(env[1], script);
+    EXPECT_EQ(env[2], "beta");
+}
+
 // A bare name is only ever found in absolute folders of PATH: an empty entry, ".", a relative
 // entry or an empty PATH would find it in the working folder.
 TEST_F(ResolveCommandLine, PathEntriesThatMeanTheWorkingFolderAreSkipped) {

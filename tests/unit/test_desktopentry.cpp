@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Installed applications' desktop entries: what their Exec lines start, their names in the
 // user's language, and an entry made from one by choosing it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "platform/posix/applicationicons.h"
 #include "platform/posix/commandline.h"
@@ -96,6 +102,54 @@ TEST(DesktopEntry, ChosenAsAProgramItStartsWhatItsExecLineSays) {
     EXPECT_THROW(starter.programFor((folder / "missing.desktop").string()), platform::StartError);
 }
 
+// A desktop entry is read whole or refused, and never waited on: a FIFO in its place blocked a
+// reader that opened it as a stream, and a cut at 64 KiB ended an Exec line half-way, turning
+// "rm -rf .../victim/keep-only-this-subfolder" into "rm -rf .../victim".
+TEST(DesktopEntry, AChosenEntryIsReadWholeOrRefusedWithTheReason) {
+    test::TempFolder folder;
+    const std::string keep = "/tmp/victim/keep-only-this-subfolder";
+    // The Exec line crosses the size given: "/tmp/victim" ends just past it.
+    auto crossing = [&](std::size_t at) {
+        const std::string head = "[Desktop Entry]\nName=Cleaner\n#";
+        const std::string exec = "\nExec=/bin/rm -rf /tmp/victim";
+        std::string text = head + std::string(at - head.size() - exec.size(), 'x') + exec;
+        return text + keep.substr(std::string_view("/tmp/victim").size()) + "\n";
+    };
+    test::writeFile(folder / "past-64k.desktop", crossing(64 * 1024));
+    test::writeFile(folder / "too-large.desktop", crossing(kLargestDesktopEntry));
+    ASSERT_EQ(::mkfifo((folder / "fifo.desktop").c_str(), 0600), 0);
+    const PosixStarter starter;
+
+    const auto whole = starter.programFor((folder / "past-64k.desktop").string());
+    EXPECT_EQ(splitCommandLine(whole.commandLine), (Words{"/bin/rm", "-rf", keep}));
+
+    struct Case {
+        const char* file;
+        const char* why;
+    };
+    for (const Case c : {Case{"too-large.desktop", "is larger than 1 MiB"},
+                         Case{"fifo.desktop", "is not a regular file"},
+                         Case{"missing.desktop", "does not exist"}}) {
+        const auto path = (folder / c.file).string();
+        // Read aside, so that a reader that waits on the FIFO fails here rather than hangs.
+        auto reading = std::async(std::launch::async, [&] {
+            try {
+                starter.programFor(path);
+            } catch (const platform::StartError& error) {
+                return std::string(error.what());
+            }
+            return std::string("no error");
+        });
+        if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));  // lets it go
+            ADD_FAILURE() << c.file << " was waited on";
+        }
+        const auto why = reading.get();
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.file << ": " << why;
+        EXPECT_NE(why.find(path), std::string::npos) << "the box names the file: " << why;
+    }
+}
+
 TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) {
     test::TempFolder user;
     test::TempFolder system;
@@ -109,11 +163,16 @@ TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) 
     entry(system / "vendor" / "viewer.desktop", "env GDK_BACKEND=x11 viewer %f", "/opt/viewer.png");
     entry(system / "noicon.desktop", "quiet", "");
     test::writeFile(system / "notes.txt", "Exec=notes");
+    // Neither waited on nor read in part: a FIFO, and an entry past the size of any.
+    ASSERT_EQ(::mkfifo((system / "fifo.desktop").c_str(), 0600), 0);
+    entry(system / "huge.desktop", "huge", "huge-icon" + std::string(kLargestDesktopEntry, 'x'));
+    // More names than a step lists from one folder: the first folder's entries still win.
+    for (int i = 0; i < 600; ++i) test::writeFile(user / ("file" + std::to_string(i)), "");
     // Read one folder or file at a time, as between the events of a running program: the
     // first folder's entry still wins over one read later.
     ApplicationIcons icons({user.path().string(), system.path().string()});
     std::size_t steps = 0;
-    while (!icons.readSome(1)) ASSERT_LT(++steps, 20u) << "the reading never ends";
+    while (!icons.readSome(1)) ASSERT_LT(++steps, 30u) << "the reading never ends";
 
     struct Case {
         const char* commandLine;
@@ -122,8 +181,8 @@ TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) 
     for (const Case c :
          {Case{"/usr/bin/editor", "my-editor"}, Case{"editor file.txt", "my-editor"},
           Case{"'/opt/My Apps/viewer' -x", "/opt/viewer.png"}, Case{"env A=1 editor", "my-editor"},
-          Case{"quiet", "quiet"}, Case{"/usr/bin/xterm -T 'My Term'", "xterm"}, Case{"", ""},
-          Case{"'unclosed", ""}}) {
+          Case{"quiet", "quiet"}, Case{"huge", "huge"},
+          Case{"/usr/bin/xterm -T 'My Term'", "xterm"}, Case{"", ""}, Case{"'unclosed", ""}}) {
         EXPECT_EQ(icons.iconFor(c.commandLine), c.icon) << c.commandLine;
     }
 }

@@ -85,6 +85,9 @@ TEST(RegFile, AMalformedFileHoldsNoKeys) {
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=dword:2a\n",
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=hex:zz\n",
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n\"x\"=  \r\n",
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n@=\n",
     };
     for (const char* file : files) {
         RegFileRegistry registry({}, text);

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/posix/themeicons.h"
 #include "support/tempfolder.h"
@@ -63,6 +65,116 @@ TEST(ThemeIcons, SaysNoOnlyWhereNoThemeNorPictureFolderHasTheIcon) {
     ThemeIcons themes({icons.path().string()}, {});
     EXPECT_TRUE(themes.mayHave("ghost"));
     EXPECT_FALSE(themes.mayHave("nothing"));
+}
+
+// A crafted cache at the size of a 32-bit offset's reach, claiming 0xFFFFFFFF folders, once made
+// the first question check a folder four billion times, and so does the toolkit's own reader
+// when it is asked for an icon of that theme, as it does for a FIFO in the cache's place. Such a
+// theme is never read here, the toolkit is never asked, and its folder is not one for the toolkit
+// to search; a cache older than its theme, which no toolkit reads, leaves the theme to answer
+// from its folders.
+TEST(ThemeIcons, ACacheOrIndexThatAToolkitWouldHangOnIsNeverAskedAbout) {
+    enum class Cache { Crafted, CraftedSmall, Fifo, CraftedButOld, FifoIndex };
+    struct Case {
+        const char* what;
+        Cache cache;
+        bool real;  // what the theme says of its one picture
+    };
+    for (const Case c :
+         {Case{"crafted, 4 GiB", Cache::Crafted, false},
+          Case{"crafted, 64 KiB", Cache::CraftedSmall, false}, Case{"a FIFO", Cache::Fifo, false},
+          Case{"crafted, older than the theme", Cache::CraftedButOld, true},
+          Case{"a FIFO for its index.theme", Cache::FifoIndex, false}}) {
+        test::TempFolder icons;
+        const fs::path theme = icons / "Crafted";
+        fs::create_directories(theme / "16x16" / "apps");
+        if (c.cache == Cache::FifoIndex) {
+            ASSERT_EQ(::mkfifo((theme / "index.theme").c_str(), 0600), 0);
+        } else {
+            test::writeFile(theme / "index.theme", "[Icon Theme]\nDirectories=16x16/apps\n");
+        }
+        test::writeFile(theme / "16x16" / "apps" / "real.png", "png");
+        const fs::path cache = theme / "icon-theme.cache";
+        if (c.cache == Cache::Fifo) {
+            ASSERT_EQ(::mkfifo(cache.c_str(), 0600), 0);
+        } else if (c.cache != Cache::FifoIndex) {
+            // Version 1.0, the hash table at 12 with one empty bucket, the folder list at 20.
+            const char header[] =
+                "\0\1\0\0"
+                "\0\0\0\x0c"
+                "\0\0\0\x14"
+                "\0\0\0\1"
+                "\xff\xff\xff\xff"
+                "\xff\xff\xff\xff";
+            std::ofstream(cache, std::ios::binary).write(header, sizeof header - 1);
+            fs::resize_file(cache, c.cache == Cache::CraftedSmall ? std::uintmax_t{1} << 16
+                                                                  : std::uintmax_t{4} << 30);
+        }
+        if (c.cache == Cache::CraftedButOld) {
+            setModified(cache, fs::last_write_time(theme) - std::chrono::seconds(5));
+        }
+        ThemeIcons themes({icons.path().string()}, {});
+        EXPECT_EQ(themes.mayHave("real"), c.real) << c.what;
+        EXPECT_FALSE(themes.mayHave("nothing")) << c.what;
+        EXPECT_EQ(holdsHostileTheme(icons.path().string()), !c.real)
+            << c.what << ": the toolkit may search the folder";
+    }
+}
+
+// Cache bytes put together by hand: 32-bit big-endian numbers, then NUL-ended names.
+std::string cacheBytes(std::initializer_list<std::uint32_t> numbers,
+                       std::initializer_list<const char*> names = {}) {
+    std::string bytes;
+    for (const auto number : numbers) {
+        for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(number >> shift);
+    }
+    for (const auto* name : names) bytes.append(name).push_back('\0');
+    return bytes;
+}
+
+TEST(IconCache, CountsOffsetsAndChainsThatTheBytesCannotHoldAreBroken) {
+    constexpr std::uint32_t kVersion1 = 0x00010000;
+    constexpr std::uint32_t kEnd = 0xFFFFFFFF;
+    const std::uint32_t editorBucket = iconCacheHash("editor") % 2;
+    // A whole cache: two buckets at 12, "editor" in its bucket at 24, one folder at 36.
+    const std::string good = cacheBytes({kVersion1, 12, 36, 2, editorBucket == 0 ? 24u : kEnd,
+                                         editorBucket == 1 ? 24u : kEnd, kEnd, 44, 0, 1, 51},
+                                        {"editor", "apps"});
+    // Where "nothing" is in the same bucket as "editor", its chain reaches the name "editor".
+    const bool sharesEditorsBucket = iconCacheHash("nothing") % 2 == editorBucket;
+    const IconCache whole(good);
+    EXPECT_EQ(whole.folders(), (std::vector<std::string_view>{"apps"}));
+    EXPECT_TRUE(whole.namesAny({"nothing", "editor"}));
+    EXPECT_FALSE(whole.namesAny({"nothing"}));
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool hasFolders;
+        bool mayName;  // "nothing"
+    };
+    const Case cases[] = {
+        {"empty", "", false, true},
+        {"cut in its header", good.substr(0, 10), false, true},
+        {"cut in its folder list", good.substr(0, 42), false, sharesEditorsBucket},
+        {"another version", cacheBytes({0x00020000, 12, 36}) + good.substr(12), false, false},
+        {"more folders than its bytes hold", cacheBytes({kVersion1, 12, 16, 1000}), false, true},
+        {"more folders than any theme has", cacheBytes({kVersion1, 12, 16, 1, kEnd}), false, false},
+        {"a folder's name past its end", cacheBytes({kVersion1, 12, 16, 1, 1, 1000}), false, true},
+        {"a folder's name never ended", good.substr(0, good.size() - 1), false, false},
+        {"more buckets than its bytes hold", cacheBytes({kVersion1, 12, 20, 1000, kEnd, 0}), true,
+         true},
+        {"a chain that loops on itself",
+         cacheBytes({kVersion1, 12, 36, 2, 24, 24, 24, 44, 0, 1, 51}, {"editor", "apps"}), true,
+         true},
+        {"a chain past its end", cacheBytes({kVersion1, 12, 24, 2, 5000, 5000, 1, 32}, {"apps"}),
+         true, true},
+    };
+    for (const auto& c : cases) {
+        const IconCache cache(c.bytes);
+        EXPECT_EQ(cache.folders().has_value(), c.hasFolders) << c.what;
+        EXPECT_EQ(cache.namesAny({"nothing"}), c.mayName) << c.what;
+    }
 }
 
 }  // namespace

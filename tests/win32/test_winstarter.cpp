@@ -174,5 +174,28 @@ TEST_F(Starter, ALineNamingAFileAsAWholeStartsThatFile) {
     }
 }
 
+// Only an absolute line is taken as a whole: "rec args.exe" in the working folder is not
+// started for the line "rec args.exe", which by Windows' rules is "rec" with an argument.
+TEST_F(Starter, ARelativeLineIsNeverTakenAsAWholeFromTheWorkingFolder) {
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, folder / "rec args.exe");
+    std::filesystem::create_directories(folder / "bin");
+    const auto rec = folder / "bin" / "rec.exe";
+    std::filesystem::copy_file(ORVANTO_RECORDARGS_WIN, rec);
+    wchar_t savedPath[32768] = {};
+    GetEnvironmentVariableW(L"PATH", savedPath, 32768);
+    SetEnvironmentVariableW(L"PATH", (rec.parent_path().wstring() + L";" + savedPath).c_str());
+    wchar_t savedFolder[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, savedFolder);
+    SetCurrentDirectoryW(folder.wstring().c_str());
+    starter.start("rec args.exe", ShowState::MinimizedFocus);
+    SetCurrentDirectoryW(savedFolder);
+    SetEnvironmentVariableW(L"PATH", savedPath);
+    const auto got = waitForRecord(record);
+    ASSERT_FALSE(got.args.empty());
+    EXPECT_TRUE(std::filesystem::equivalent(got.facts.at("module"), rec))
+        << "started " << got.facts.at("module");
+    EXPECT_EQ(got.args, (std::vector<std::string>{"rec", "args.exe"}));
+}
+
 }  // namespace
 }  // namespace orvanto::win32

@@ -14,14 +14,13 @@
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
 #include "platform/posix/folderlist.h"
-#include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
 
 namespace {
 
-// No desktop entry comes near this; a larger file is no desktop entry.
-constexpr std::size_t kLargestEntry = 1 << 20;
+// The names a step takes from a folder's listing.
+constexpr std::size_t kNamesPerStep = 256;
 
 std::string_view fileName(std::string_view path) {
     const auto slash = path.rfind('/');
@@ -44,17 +43,17 @@ std::string programName(const std::vector<std::string>& words) {
 }
 
 ApplicationIcons::ApplicationIcons(const std::vector<std::string>& folders) {
-    for (const auto& folder : folders) pending_.push_back({folder, 0});
+    for (const auto& folder : folders) pending_.push_back({folder, 0, {}});
 }
 
 bool ApplicationIcons::readSome(std::size_t steps) {
     for (; steps > 0 && !pending_.empty(); --steps) {
-        const Pending next = std::move(pending_.front());
+        Pending next = std::move(pending_.front());
         pending_.pop_front();
         if (next.depth < 0) {
             read(next.path);
         } else {
-            list(next);
+            list(std::move(next));
         }
     }
     return pending_.empty();
@@ -65,11 +64,23 @@ void ApplicationIcons::readAll() {
     }
 }
 
-void ApplicationIcons::list(const Pending& folder) {
-    DIR* dir = ::opendir(folder.path.c_str());
-    if (dir == nullptr) return;  // missing or unreadable: nothing installed there
+void ApplicationIcons::list(Pending folder) {
+    if (!folder.listing) {
+        DIR* dir = ::opendir(folder.path.c_str());
+        if (dir == nullptr) return;  // missing or unreadable: nothing installed there
+        folder.listing.reset(dir, ::closedir);
+    }
+    DIR* dir = folder.listing.get();
     std::vector<Pending> inside;
-    while (const dirent* entry = ::readdir(dir)) {
+    // A step lists a bounded part of the folder, however many files someone put there; the
+    // rest is listed in the steps after what was found.
+    bool more = true;
+    for (std::size_t seen = 0; seen < kNamesPerStep; ++seen) {
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            more = false;
+            break;
+        }
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
         std::string path = folder.path + "/" + std::string(name);
@@ -82,21 +93,19 @@ void ApplicationIcons::list(const Pending& folder) {
         // Folders one level down hold entries too (vendor folders); links to folders are not
         // followed.
         if (isFolder) {
-            if (folder.depth < 1) inside.push_back({std::move(path), folder.depth + 1});
+            if (folder.depth < 1) inside.push_back({std::move(path), folder.depth + 1, {}});
         } else if (name.ends_with(".desktop")) {
-            inside.push_back({std::move(path), -1});
+            inside.push_back({std::move(path), -1, {}});
         }
     }
-    ::closedir(dir);
+    if (more) inside.push_back(std::move(folder));
     // What a folder holds comes before the folders after it, which the first entry found wins.
     pending_.insert(pending_.begin(), std::make_move_iterator(inside.begin()),
                     std::make_move_iterator(inside.end()));
 }
 
 void ApplicationIcons::read(const std::string& file) {
-    const FileContent content = readRegularFile(file.c_str(), kLargestEntry);
-    if (content.status != FileContent::Status::Read) return;
-    const auto entry = readDesktopEntry(content.bytes, {});  // names are not needed here
+    const auto entry = readDesktopEntryFile(file.c_str(), {}).entry;  // names are not needed
     if (!entry || entry->icon.empty()) return;
     // The first folder's entry wins, as it does for the desktop.
     byProgram_.emplace(programName(entry->command), entry->icon);

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <dirent.h>
+
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,7 +26,8 @@ public:
     // The shared data folders themselves: each of $XDG_DATA_DIRS, or the default ones.
     static std::vector<std::string> defaultDataFolders();
 
-    // Reads at most `steps` more folders or desktop entries; true once all of them are read.
+    // Reads at most `steps` more desktop entries or parts of folders' listings, each part of a
+    // bounded number of names; true once all of them are read.
     bool readSome(std::size_t steps);
     void readAll();
     bool done() const { return pending_.empty(); }
@@ -38,8 +42,9 @@ private:
     struct Pending {
         std::string path;
         int depth;  // of a folder: 0 for an applications folder; -1 for a desktop entry
+        std::shared_ptr<DIR> listing;  // of a folder listed in part: where its listing stopped
     };
-    void list(const Pending& folder);
+    void list(Pending folder);
     void read(const std::string& file);
 
     std::deque<Pending> pending_;  // in the order the desktop reads them

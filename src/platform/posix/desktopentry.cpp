@@ -2,7 +2,10 @@
 #include "platform/posix/desktopentry.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
+
+#include "platform/posix/regularfile.h"
 
 namespace orvanto::posix {
 
@@ -167,6 +170,31 @@ std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_
     }
     if (const auto icon = values.find("Icon"); icon != values.end()) entry.icon = icon->second;
     return entry;
+}
+
+DesktopEntryFile readDesktopEntryFile(const char* path, std::string_view locale) {
+    const auto content = readRegularFile(path, kLargestDesktopEntry);
+    DesktopEntryFile file;
+    switch (content.status) {
+        case FileContent::Status::Read:
+            file.entry = readDesktopEntry(content.bytes, locale);
+            if (!file.entry) file.problem = "names no program to start";
+            break;
+        case FileContent::Status::Missing:
+            file.problem = "does not exist";
+            break;
+        case FileContent::Status::NotAFile:
+            file.problem = "is not a regular file";
+            break;
+        case FileContent::Status::TooLarge:
+            file.problem = "is larger than " + std::to_string(kLargestDesktopEntry >> 20) +
+                           " MiB, which no desktop entry is";
+            break;
+        case FileContent::Status::Failed:
+            file.problem = std::string("cannot be read: ") + std::strerror(content.error);
+            break;
+    }
+    return file;
 }
 
 std::string messagesLocale() {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,21 @@ std::optional<std::vector<std::string>> execArguments(std::string_view exec);
 // messages locale (lang_COUNTRY.ENCODING@MODIFIER, as LC_MESSAGES is written), which picks the
 // localized Name. Nothing when the group has no usable Exec line.
 std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_view locale);
+
+// The largest desktop entry file read. Real ones stay far below it (12 KiB for one with all its
+// translations); a larger file is refused whole, never cut, since a cut can end an Exec line
+// half-way.
+inline constexpr std::size_t kLargestDesktopEntry = 1 << 20;
+
+// A desktop entry file read as readDesktopEntry reads its text, or why it was not.
+struct DesktopEntryFile {
+    std::optional<DesktopEntry> entry;  // nothing when the file is unread or names no program
+    std::string problem;                // when there is no entry: why, as "is not a regular file"
+};
+
+// Reads the desktop entry at `path` through the regular-file reader: a FIFO, a device or a
+// folder in its place is refused without waiting, and so is a file past kLargestDesktopEntry.
+DesktopEntryFile readDesktopEntryFile(const char* path, std::string_view locale);
 
 // The user's messages locale from the environment: LC_ALL, LC_MESSAGES, then LANG.
 std::string messagesLocale();

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
@@ -55,7 +54,9 @@ std::string findInPath(const std::string& program) {
 }  // namespace
 
 std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
-    if (commandLine.find('/') != std::string::npos && isExecutableFile(commandLine)) {
+    // Only an absolute path counts as a whole: a relative one would be looked up in the
+    // program's working folder, where "env /x/run.sh" may be a folder "env " of someone else's.
+    if (commandLine.starts_with('/') && isExecutableFile(commandLine)) {
         return {commandLine};
     }
     auto words = splitCommandLine(commandLine);
@@ -129,14 +130,9 @@ std::string PosixStarter::commandLineFor(const std::string& path) const {
 platform::ChosenProgram PosixStarter::programFor(const std::string& path) const {
     if (!path.ends_with(".desktop")) return {commandLineFor(path), {}};
     // An installed application's desktop entry: what its Exec line starts.
-    std::ifstream file(path, std::ios::binary);
-    std::string text(64 * 1024, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-    const auto entry = file.bad() ? std::nullopt : readDesktopEntry(text, messagesLocale());
-    if (!entry) {
-        throw platform::StartError(quotedThen(path, " names no program to start"));
-    }
+    const auto file = readDesktopEntryFile(path.c_str(), messagesLocale());
+    const auto& entry = file.entry;
+    if (!entry) throw platform::StartError(quotedThen(path, " ") + file.problem);
     std::string line;
     for (const auto& argument : entry->command) {
         line += (line.empty() ? "" : " ") + quoteCommandWord(argument);

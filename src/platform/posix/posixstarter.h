@@ -8,9 +8,10 @@
 
 namespace orvanto::posix {
 
-// The program and arguments that a command line starts: the whole line when it names an
-// executable file (so unquoted paths with blanks work), else its words, the program searched in
-// PATH when it has no "/". Throws StartError when there is no executable program to start.
+// The program and arguments that a command line starts: the whole line when it is the absolute
+// path of an executable file (so unquoted paths with blanks work), else its words, the program
+// searched in the absolute folders of PATH when it has no "/". Throws StartError when there is no
+// executable program to start.
 std::vector<std::string> resolveCommandLine(const std::string& commandLine);
 
 // Makes the kernel reap this process's children as they end (SIGCHLD with SA_NOCLDWAIT), so

@@ -174,7 +174,8 @@ bool RegFileRegistry::parse(std::string_view raw) {
         line = trim(line.substr(1));
         if (skipping) continue;
         if (current == nullptr) return fail();
-        if (line == "-") continue;  // deletes the value
+        if (line == "-") continue;        // deletes the value
+        if (line.empty()) return fail();  // a name with no value after its '='
         Value value;
         if (line.front() == '"') {
             auto text = quoted(line);

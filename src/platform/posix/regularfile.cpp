@@ -31,6 +31,7 @@ FileContent readRegularFile(const char* file, std::size_t limit) {
         result.status = FileContent::Status::TooLarge;
     } else {
         result.status = FileContent::Status::Read;
+        result.bytes.reserve(static_cast<std::size_t>(result.info.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);

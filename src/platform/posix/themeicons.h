@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,13 +10,42 @@
 
 namespace orvanto::posix {
 
+// An icon-theme.cache's bytes, as the desktop's tool writes them: numbers big-endian, a list of
+// the folders it covers, and a hash table of icon names whose buckets chain icons by offset.
+// Every count, offset and chain is checked against the bytes, so that any bytes, a broken or
+// hostile file included, give an answer after a bounded amount of work.
+class IconCache {
+public:
+    explicit IconCache(std::string_view bytes) : bytes_(bytes) {}
+
+    // The folders it covers, relative to the theme; nothing when these bytes are no cache of
+    // the version known here, are broken, or claim more folders than any theme has.
+    std::optional<std::vector<std::string_view>> folders() const;
+    // The number of folders it claims to cover, whether or not the bytes hold them; 0 where it
+    // cannot say.
+    std::uint32_t claimedFolders() const;
+    // Whether it names any of `names`. A broken table or a chain too long to follow says yes:
+    // the cache may name them.
+    bool namesAny(const std::vector<std::string_view>& names) const;
+
+private:
+    std::optional<std::uint32_t> number(std::size_t at, std::size_t bytes = 4) const;
+    std::optional<std::string_view> text(std::size_t at, std::size_t longest) const;
+
+    std::string_view bytes_;
+};
+
 // Whether an installed icon theme, or a folder of loose pictures, may hold an icon of a given
 // name: a cheap answer before a toolkit's own look-up, which builds an index of the whole theme
 // (hicolor alone names 650 folders) and keeps it for good. A theme whose icon-theme.cache is up
-// to date answers from that cache, read in small pieces rather than mapped; any other theme is
-// looked through in the folders its index.theme names. Only "no" is certain: then no theme of
-// any name in these folders has the icon, nor any name it falls back to by dropping its last
-// dash-separated part.
+// to date answers from that cache, read whole when it is a regular file of at most 16 MiB; any
+// other theme is looked through in the folders its index.theme names. Only "no" is certain:
+// then no theme of any name in these folders has the icon, nor any name it falls back to by
+// dropping its last dash-separated part. A question costs a bounded number of file look-ups and
+// bytes read, however many themes, folders or names the files claim; past that bound the answer
+// is yes. Where a theme holds a cache or an index.theme that a toolkit's own reader would wait on
+// or spin over (a FIFO, a file past the size of any, a crafted count), every answer is no, so
+// that the toolkit is never asked for a theme's icon.
 class ThemeIcons {
 public:
     // `themeFolders` hold themes (~/.icons, $XDG_DATA_DIRS/icons); `pictureFolders` hold loose
@@ -23,18 +54,30 @@ public:
 
     bool mayHave(std::string_view name);
 
+    // What the question being answered may still cost.
+    class Budget;
+
 private:
     struct Theme {
         std::string folder;
         bool cached;  // its icon-theme.cache is up to date
     };
-    void findThemes();
-    bool hasAny(const std::vector<std::string_view>& names) const;
+    void findThemes(Budget& budget);
+    bool hasAny(const std::vector<std::string_view>& names, Budget& budget) const;
 
     std::vector<std::string> themeFolders_;
     std::vector<std::string> pictureFolders_;
     std::optional<std::vector<Theme>> themes_;
+    // A theme holds a file that the toolkit's reader would hang on, or there were more themes
+    // than a question can look through: every answer is no, so that the toolkit is never asked.
+    bool refused_ = false;
 };
+
+// Whether a theme in `themeFolder` (a folder of themes, as ~/.icons) holds a cache or an
+// index.theme that a toolkit's own reader would wait on or spin over, as ThemeIcons refuses them,
+// or whether the folder holds more themes than a question can look through. A toolkit should not
+// search such a folder.
+bool holdsHostileTheme(const std::string& themeFolder);
 
 // The hash of an icon name in an icon-theme.cache.
 unsigned iconCacheHash(std::string_view name);

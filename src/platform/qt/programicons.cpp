@@ -15,7 +15,20 @@
 
 namespace orvanto::qt {
 
-ProgramIcons::ProgramIcons() = default;
+ProgramIcons::ProgramIcons() {
+    // WORKAROUND: Qt's reader of icon-theme caches (QIconCacheGtkReader, Qt 6.4) waits on a FIFO
+    // in a cache's place, and walks every folder that a crafted cache claims, four billion of
+    // them, before it finds the file broken; any icon Qt then looks up in that theme, a message
+    // box's included, holds the event loop. The folders holding such a theme leave Qt's search
+    // paths before anything asks Qt for an icon.
+    const QStringList searched = QIcon::themeSearchPaths();
+    QStringList kept;
+    for (const QString& folder : searched) {
+        if (!folder.startsWith(QLatin1Char('/')) || !posix::holdsHostileTheme(folder.toStdString()))
+            kept.append(folder);
+    }
+    if (kept != searched) QIcon::setThemeSearchPaths(kept);
+}
 ProgramIcons::~ProgramIcons() = default;
 
 void ProgramIcons::startReading() {

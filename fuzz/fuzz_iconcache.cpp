@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+// The icon-theme cache reader on any bytes: it never crashes, ends soon whatever counts, offsets
+// and chains the bytes claim, and every folder name it returns lies inside the bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/themeicons.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const orvanto::posix::IconCache cache(input);
+    if (const auto folders = cache.folders()) {
+        for (const auto folder : *folders) {
+            if (folder.data() < input.data() ||
+                folder.data() + folder.size() > input.data() + input.size()) {
+                std::abort();
+            }
+        }
+    }
+    cache.claimedFolders();
+    cache.namesAny({"editor", "a-b-c", "a-b", "a", "x"});
+    cache.namesAny({std::string_view(input.data(), input.size() < 16 ? input.size() : 16)});
+    return 0;
+}
