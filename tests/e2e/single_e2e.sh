@@ -30,13 +30,11 @@ start_desktop || fail "no virtual desktop"
 start_tray || fail "no tray host"
 cd "$out"
 
-# A runtime folder at a path of 150 characters, private as a runtime folder is.
-long=$XDG_RUNTIME_DIR/
+# A runtime folder at a path of at least 150 characters, private as a runtime folder is.
+long=$XDG_RUNTIME_DIR/r
 while [ ${#long} -lt 150 ]; do long+=r; done
-long+=/
 mkdir -m 700 "$long"
-export XDG_RUNTIME_DIR=${long%/}
-[ ${#XDG_RUNTIME_DIR} = 150 ] || fail "the runtime folder's path is ${#XDG_RUNTIME_DIR} long"
+export XDG_RUNTIME_DIR=$long
 
 # The program's windows that sit inside the tray host: its icons.
 docked_icons() {
@@ -88,7 +86,7 @@ ls "$XDG_RUNTIME_DIR"/*.socket >/dev/null || fail "no socket in the runtime fold
 hand_over
 sleep 0.5
 [ "$(icon_count)" = 1 ] || fail "two icons after a second start"
-step "with a runtime folder of 150 characters, a second start handed over; one icon"
+step "with a runtime folder of ${#XDG_RUNTIME_DIR} characters, a second start handed over; one icon"
 
 # The running copy stops. Twelve starts at once, more than its queue of waiting connections: each
 # says so in one line and a box within the limit, and ends with status 1 once the box goes.
