@@ -127,6 +127,7 @@ step "the copy that went on answers the next start, and no one else's"
 
 # "Exit" with the About window open: the icon goes, and a new start is the running copy.
 open_menu
+import -window root "$out/menu.png"
 xdotool key Up Up Return
 about() { first_window --onlyvisible --name '^About Orvanto$'; }
 until_true 5 about || fail "About did not open"
