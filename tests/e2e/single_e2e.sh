@@ -66,8 +66,9 @@ hand_over() {
     close_settings
 }
 menu_open() {
-    local w
+    local w icons; icons=$(docked_icons)
     for w in $(xdotool search --onlyvisible --classname '^orvanto$' 2>/dev/null); do
+        grep -qx "$w" <<<"$icons" && continue  # an icon is placed by no window manager either
         # a popup menu: placed by no window manager
         xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
     done
@@ -75,7 +76,9 @@ menu_open() {
 }
 open_menu() {
     local icon; icon=$(docked_icons | head -n 1)
-    xdotool mousemove --window "$icon" 10 12 click 3
+    xdotool mousemove --window "$icon" 10 12 mousedown 3
+    sleep 0.2
+    xdotool mouseup 3  # the menu opens on the release
     until_true 5 menu_open || fail "the menu did not open"
     sleep 0.2
 }
