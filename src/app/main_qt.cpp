@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
@@ -19,15 +20,35 @@
 #include "productinfo.h"
 #include "tray/traywindow.h"
 
+namespace {
+
+// A start that neither runs nor handed over says why: on stderr, and in a box on a desktop.
+int tellWhyNotStarted(int argc, char* argv[], const std::string& why) {
+    std::fprintf(stderr, "orvanto: %s\n", why.c_str());
+    QApplication app(argc, argv);
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("xcb")) ||
+        platform.startsWith(QLatin1String("wayland"))) {
+        orvanto::qt::QtToolkit().messageBox(why, orvanto::product::kTitle,
+                                            orvanto::platform::MessageStyle::Critical, nullptr);
+    }
+    return 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     if (const auto why = orvanto::qt::missingDisplay()) {  // Qt would abort with a longer story
         std::fprintf(stderr, "orvanto: %s\n", why->c_str());
         return 1;
     }
 
-    // A copy already running in this session takes over: it shows its settings window.
+    // A copy already running in this session takes over: it shows its settings window. One that
+    // does not answer is not run beside.
     orvanto::qt::QtSingleInstance instance;
-    if (!instance.claim()) return 0;
+    if (!instance.claim()) {
+        return instance.failure().empty() ? 0 : tellWhyNotStarted(argc, argv, instance.failure());
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
@@ -46,6 +67,7 @@ int main(int argc, char* argv[]) {
     orvanto::qt::QtTray tray(&icons);
 
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
+    trayWindow.setReleaseClaim([&instance] { instance.release(); });
     trayWindow.load();
     instance.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
     // The installed applications' icons are read once the icon is up and the start is over.

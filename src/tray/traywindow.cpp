@@ -125,6 +125,8 @@ AboutWindow* TrayWindow::aboutWindow() const {
 
 void TrayWindow::exit() {
     services_.tray.remove();
+    exited_ = true;
+    if (releaseClaim_) releaseClaim_();
     if (settingsWindow_) {
         settingsWindow_.reset();  // unsaved changes go with it
         lifetime_.unloaded();
@@ -133,8 +135,9 @@ void TrayWindow::exit() {
 }
 
 void TrayWindow::secondCopyStarted() {
-    // As the icon, it waits while a box or dialog is up; the other copy ends either way.
-    if (!guard_.busy()) guard_.run(nullptr, [this] { openSettings(); });
+    // As the icon, it waits while a box or dialog is up; the other copy ends either way. A copy
+    // on its way out, with no icon, opens nothing.
+    if (!guard_.busy() && !exited_) guard_.run(nullptr, [this] { openSettings(); });
 }
 
 void TrayWindow::endRequested() {

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/programstarter.h"
@@ -55,7 +57,16 @@ public:
 
     void openSettings();
     void openAbout();
+    // "Exit": the icon goes, the program stops being the session's running copy (a later start
+    // runs on its own), and the windows but About unload.
     void exit();
+
+    // Gives up this process's claim to be the session's running copy (the single instance's
+    // release()); "Exit" calls it as the icon goes, so that a copy started afterwards does not
+    // hand over to one on its way out.
+    void setReleaseClaim(std::function<void()> releaseClaim) {
+        releaseClaim_ = std::move(releaseClaim);
+    }
 
     // Another copy of the program was started in this session and handed over to this one, which
     // shows its settings window: one icon, one editor of the entries.
@@ -89,6 +100,8 @@ private:
     std::array<platform::MenuItem, kSlotCount> launchSlots_{};
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutWindow> aboutWindow_;
+    std::function<void()> releaseClaim_;
+    bool exited_ = false;  // "Exit" was chosen: the icon is gone
 };
 
 }  // namespace orvanto

@@ -169,14 +169,22 @@ TEST_F(TrayWindowTest, ExitRemovesTheIconAndEndsWhenNoWindowIsLoaded) {
 }
 
 TEST_F(TrayWindowTest, AnOpenAboutWindowOutlivesExitUntilItsOk) {
+    int releases = 0;
+    form.setReleaseClaim([&] {
+        EXPECT_FALSE(tray.present) << "the claim goes with the icon";
+        ++releases;
+    });
     form.load();
     pick(TrayWindow::kMenuSettings);
     pick(TrayWindow::kMenuAbout);
     pick(TrayWindow::kMenuExit);
     EXPECT_FALSE(tray.present) << "the icon goes at once";
+    EXPECT_EQ(releases, 1) << "a copy started now becomes the running one";
     EXPECT_EQ(form.settingsWindow(), nullptr) << "Exit unloads the settings window";
     ASSERT_NE(form.aboutWindow(), nullptr) << "but not the About window";
     EXPECT_EQ(toolkit.ended, 0);
+    form.secondCopyStarted();  // handed over just before the claim went
+    EXPECT_EQ(form.settingsWindow(), nullptr) << "a copy without an icon opens no settings";
     auto& about = *static_cast<test::FakeWindow*>(form.aboutWindow()->window());
     EXPECT_TRUE(about.visible);
     about.click(AboutWindow::okButton);

@@ -2,6 +2,7 @@
 #include "platform/qt/qtsingleinstance.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
-#include <chrono>
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -18,24 +21,38 @@ namespace orvanto::qt {
 
 namespace {
 
-// How long a later copy tries to reach a running copy that is still starting.
-constexpr auto kReachFor = std::chrono::seconds(3);
+// Later copies that may wait to be accepted, and how many of them one turn of the event loop
+// answers: a flood of connections cannot hold the loop.
+constexpr int kWaiting = 8;
+constexpr int kAnsweredPerTurn = 16;
+// A session name longer than this is shortened, so that the socket's name always fits.
+constexpr std::size_t kLongestSession = 40;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
 }
 
-// A folder only this user can enter: the runtime folder, else one of ours under /tmp.
-std::string privateFolder() {
-    const std::string runtime = environment("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && runtime.front() == '/') return runtime;
-    const std::string folder = "/tmp/orvanto-" + std::to_string(getuid());
-    mkdir(folder.c_str(), 0700);
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+// The folder at `path` when it is this user's and no one else may enter it; else empty, with
+// the reason in `why`. What is checked is the open folder, so it is the one used afterwards.
+posix::ScopedFd openPrivate(const std::string& path, int flags, std::string& why) {
+    posix::ScopedFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
     struct stat status {};
-    if (lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != getuid() || (status.st_mode & 077) != 0) {
-        return {};  // someone else's, or open to others: not a place to meet
+    if (!folder || fstat(folder.get(), &status) != 0) {
+        why = path + ": " + errorText(errno);
+        return {};
+    }
+    if (status.st_uid != getuid()) {
+        why = path + " belongs to another user";
+        return {};
+    }
+    if ((status.st_mode & 077) != 0) {
+        why = path + " is open to other users";
+        return {};
     }
     return folder;
 }
@@ -57,64 +74,151 @@ std::string currentSession() {
     return x11.empty() ? "none" : "x11-" + clean(x11);
 }
 
-bool socketAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
+// A long session name (WAYLAND_DISPLAY may be a path) keeps its start and a hash of the whole.
+std::string shortSession(const std::string& session) {
+    if (session.size() <= kLongestSession) return session;
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a: the same in every build
+    for (const char c : session) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string name = session.substr(0, kLongestSession - 17) + '-';
+    for (int shift = 60; shift >= 0; shift -= 4) name += kDigits[(hash >> shift) & 0xF];
+    return name;
+}
+
+// Whether the process at the other end of `socket` runs as this user.
+bool sameUser(int socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == getuid();
+}
+
+// The socket's address. A folder whose path is too long for an address is reached through the
+// descriptor this process holds on it, which names the same folder in a few characters.
+sockaddr_un socketAddress(const std::string& folder, int folderFd, const std::string& name) {
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return true;
+    std::string path = folder + "/" + name;
+    if (path.size() >= sizeof address.sun_path) {
+        path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    }
+    // The name is short by construction: this shorter path always fits.
+    std::memcpy(address.sun_path, path.c_str(), std::min(path.size() + 1, sizeof address.sun_path));
+    address.sun_path[sizeof address.sun_path - 1] = '\0';
+    return address;
 }
 
 }  // namespace
 
 QtSingleInstance::QtSingleInstance(std::string folder, std::string session) {
-    if (folder.empty()) folder = privateFolder();
-    if (session.empty()) session = currentSession();
+    std::string why;
     if (!folder.empty()) {
-        socketPath_ = folder + "/orvanto-" + session + ".socket";
-        lockPath_ = folder + "/orvanto-" + session + ".lock";
+        folder_ = openPrivate(folder, 0, why);
+    } else {
+        const std::string runtime = environment("XDG_RUNTIME_DIR");
+        if (!runtime.empty() && runtime.front() == '/') {
+            folder = runtime;
+            folder_ = openPrivate(folder, 0, why);
+        }
+        if (!folder_) {  // unset, or not private: a folder of ours under /tmp
+            folder = "/tmp/orvanto-" + std::to_string(getuid());
+            mkdir(folder.c_str(), 0700);
+            folder_ = openPrivate(folder, O_NOFOLLOW, why);
+        }
     }
+    if (!folder_) {
+        failure_ =
+            "Orvanto has no private folder in which to make sure that only one copy runs: " + why +
+            ".";
+        return;
+    }
+    folderPath_ = folder;
+    const std::string name =
+        "orvanto-" + shortSession(session.empty() ? currentSession() : session);
+    lockName_ = name + ".lock";
+    socketName_ = name + ".socket";
 }
 
 QtSingleInstance::~QtSingleInstance() {
-    notifier_.reset();
-    if (listening_) {
-        listening_.reset();
-        unlink(socketPath_.c_str());
-    }
-    // The lock file stays when the lock goes: removing it would race the next copy.
+    release();
 }
 
 bool QtSingleInstance::claim() {
-    sockaddr_un address{};
-    if (lockPath_.empty() || !socketAddress(socketPath_, address)) {
-        return true;  // nowhere private to meet: run alone rather than not at all
-    }
-    lock_.reset(open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock_) return true;
-    if (flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) {
-        // Ours now; a socket left by a copy that was killed goes.
-        unlink(socketPath_.c_str());
-        listening_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (listening_ && (bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address),
-                                sizeof address) != 0 ||
-                           listen(listening_.get(), 8) != 0)) {
-            listening_.reset();
-        }
-        return true;
-    }
-    lock_.reset();
-    // The lock is held, so the other copy lives; it may not listen yet.
+    if (!folder_) return false;  // failure_ says why
+    failure_.clear();
     const auto until = std::chrono::steady_clock::now() + kReachFor;
-    do {
-        const posix::ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (peer &&
-            connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    for (;;) {
+        lock_.reset(openat(folder_.get(), lockName_.c_str(),
+                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!lock_) {
+            failure_ = "Orvanto cannot open " + folderPath_ + "/" + lockName_ + ": " +
+                       errorText(errno) + ".";
+            return false;
+        }
+        if (flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return listen();
+        lock_.reset();
+        // The lock is held, so another copy lives: it may not listen yet, or be exiting.
+        switch (handOver(until)) {
+            case Reply::Answered:
+                return false;
+            case Reply::Stranger:
+                failure_ = "Orvanto cannot hand over to the copy that runs in this session: " +
+                           folderPath_ + "/" + socketName_ + " answers for another user.";
+                return false;
+            case Reply::Silent:
+                break;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            failure_ =
+                "Orvanto already runs in this session but does not answer: end that copy, or "
+                "start Orvanto again later.";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } while (std::chrono::steady_clock::now() < until);
-    return false;
+    }
+}
+
+bool QtSingleInstance::listen() {
+    // Ours now; a socket left by a copy that was killed goes.
+    unlinkat(folder_.get(), socketName_.c_str(), 0);
+    const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName_);
+    listening_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!listening_ ||
+        bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listening_.get(), kWaiting) != 0) {
+        const int error = errno;
+        listening_.reset();
+        lock_.reset();
+        // Running on without it, later starts could not reach this copy and would report it.
+        failure_ = "Orvanto cannot wait for later starts at " + folderPath_ + "/" + socketName_ +
+                   ": " + errorText(error) + ".";
+        return false;
+    }
+    return true;
+}
+
+QtSingleInstance::Reply QtSingleInstance::handOver(
+    std::chrono::steady_clock::time_point until) const {
+    const posix::ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!peer) return Reply::Silent;
+    const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName_);
+    // Without blocking: a copy that takes no connections (stopped, say) fills its queue, and a
+    // blocking connect would then wait for as long as it stays so.
+    if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        return Reply::Silent;  // no socket yet, none listening, or the queue is full
+    }
+    if (!sameUser(peer.get())) return Reply::Stranger;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd answer{peer.get(), POLLIN, 0};
+    if (poll(&answer, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))) != 1) {
+        return Reply::Silent;
+    }
+    char byte = 0;
+    // Nothing to read: the running copy closed the connection unanswered, as when it exits.
+    return read(peer.get(), &byte, 1) == 1 ? Reply::Answered : Reply::Silent;
 }
 
 void QtSingleInstance::setHandOverHandler(HandOverHandler handler) {
@@ -128,14 +232,28 @@ void QtSingleInstance::setHandOverHandler(HandOverHandler handler) {
     }
 }
 
+void QtSingleInstance::release() {
+    notifier_.reset();
+    if (listening_) {
+        listening_.reset();  // copies still queued see the connection close unanswered
+        unlinkat(folder_.get(), socketName_.c_str(), 0);
+    }
+    // The lock goes after the socket, so that the socket of a copy that takes it stays. The
+    // lock file itself stays: removing it would race the next copy.
+    lock_.reset();
+}
+
 void QtSingleInstance::accept() {
-    // Each connection is one later copy; it says nothing more.
+    // Each connection is one later copy, which waits for one byte and says nothing. The byte goes
+    // into an empty socket buffer, so answering never blocks, whatever the copy does.
     bool handedOver = false;
-    for (;;) {
+    for (int answered = 0; answered < kAnsweredPerTurn; ++answered) {
         const posix::ScopedFd copy(
             accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!copy) break;
-        handedOver = true;
+        if (!sameUser(copy.get())) continue;
+        // A copy that gave up waiting has closed its end: no answer reaches it, and nothing shows.
+        if (send(copy.get(), "!", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) handedOver = true;
     }
     if (handedOver && handler_) handler_();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -11,24 +12,45 @@ class QSocketNotifier;
 
 namespace orvanto::qt {
 
-// The running copy holds an advisory lock on a file in the user's runtime folder, one per display,
-// and listens on a local socket beside it; a later copy finds the lock taken and connects. The
-// kernel drops the lock with its process, so a killed copy never stops the next start.
+// The running copy holds an advisory lock on a file in a folder only this user can enter, one
+// per display, and listens on a local socket beside it; a later copy finds the lock taken,
+// connects, and waits for the running copy's one-byte answer. The kernel drops the lock with its
+// process, so a killed copy never stops the next start, and a copy that does not answer (stopped,
+// or another user's) is reported, never run beside.
 class QtSingleInstance final : public platform::SingleInstance {
 public:
-    // `folder` empty: $XDG_RUNTIME_DIR, else a private folder under /tmp. `session` empty: the
-    // display the program runs on.
+    // How long a later copy tries to reach a running copy that is still starting.
+    static constexpr std::chrono::milliseconds kReachFor{3000};
+
+    // `folder` empty: $XDG_RUNTIME_DIR when it is this user's alone, else a private folder under
+    // /tmp. `session` empty: the display the program runs on.
     explicit QtSingleInstance(std::string folder = {}, std::string session = {});
     ~QtSingleInstance() override;
 
+    // False with failure() empty: handed over to the running copy. False with failure() set:
+    // there is no running copy to hand over to that answers, or no private place to meet.
     bool claim() override;
     void setHandOverHandler(HandOverHandler handler) override;
+    void release() override;
+
+    // Why the last claim() neither made this the running copy nor handed over, in one sentence;
+    // empty when it did one of them.
+    const std::string& failure() const { return failure_; }
+    // The folder the copies meet in; empty when none is private.
+    const std::string& folder() const { return folderPath_; }
 
 private:
+    enum class Reply { Answered, Silent, Stranger };
+
+    bool listen();
+    Reply handOver(std::chrono::steady_clock::time_point until) const;
     void accept();
 
-    std::string socketPath_;
-    std::string lockPath_;
+    std::string folderPath_;
+    posix::ScopedFd folder_;  // the checked folder itself, which every name below is reached in
+    std::string lockName_;
+    std::string socketName_;
+    std::string failure_;
     posix::ScopedFd lock_;
     posix::ScopedFd listening_;
     std::unique_ptr<QSocketNotifier> notifier_;

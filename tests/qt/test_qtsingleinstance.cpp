@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+// The single instance in one process: which folders it meets in, a hand-over answered through
+// the event loop, and release. Separate copies, stopped or another user's, are in tests/e2e.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <future>
+
+#include "platform/qt/qtsingleinstance.h"
+#include "support/scopedenv.h"
+#include "support/tempfolder.h"
+
+namespace orvanto::qt {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool otherUser;
+        const char* failure;  // nullptr: the claim succeeds
+    } cases[] = {
+        {"private", 0700, false, nullptr},
+        {"readable", 0755, false, "is open to other users"},
+        {"everyones", 01777, false, "is open to other users"},
+        {"missing", 0, false, "No such file or directory"},
+        {"anothers", 0700, true, "belongs to another user"},
+    };
+    test::TempFolder temp;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = temp / c.name;
+        if (c.mode != 0) {
+            fs::create_directory(folder);
+            ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+        }
+        if (c.otherUser) {
+            if (getuid() != 0) continue;  // only root can give a folder away
+            ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
+        }
+        QtSingleInstance instance(folder.string(), "test");
+        EXPECT_EQ(instance.claim(), c.failure == nullptr);
+        if (c.failure == nullptr) {
+            EXPECT_EQ(instance.failure(), "");
+            EXPECT_TRUE(fs::is_socket(folder / "orvanto-test.socket"));
+        } else {
+            EXPECT_NE(instance.failure().find(c.failure), std::string::npos) << instance.failure();
+            EXPECT_EQ(instance.folder(), "");
+        }
+    }
+}
+
+TEST(QtSingleInstance, ARuntimeFolderOpenToOthersIsPassedOverForOneOfOurOwn) {
+    test::TempFolder temp;
+    ASSERT_EQ(chmod(temp.path().c_str(), 01777), 0);
+    const test::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.path().string());
+    const QtSingleInstance instance({}, "test");
+    EXPECT_EQ(instance.folder(), "/tmp/orvanto-" + std::to_string(getuid()));
+    const test::ScopedEnv privateRuntime("XDG_RUNTIME_DIR", (temp / "inner").string());
+    fs::create_directory(temp / "inner");
+    ASSERT_EQ(chmod((temp / "inner").c_str(), 0700), 0);
+    EXPECT_EQ(QtSingleInstance({}, "test").folder(), (temp / "inner").string());
+}
+
+// A later copy claims on another thread, as a separate process would, while this one's event
+// loop answers.
+bool claimWhileAnswering(QtSingleInstance& later, std::string* failure = nullptr) {
+    auto claimed = std::async(std::launch::async, [&later] { return later.claim(); });
+    while (claimed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        QCoreApplication::processEvents();
+    }
+    if (failure != nullptr) *failure = later.failure();
+    return claimed.get();
+}
+
+TEST(QtSingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesItAtOnce) {
+    test::TempFolder temp;
+    fs::path folder = temp.path();
+    while (folder.string().size() < 200) folder /= std::string(40, 'f');
+    fs::create_directories(folder);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+
+    QtSingleInstance running(folder.string(), "x11-_99");
+    ASSERT_TRUE(running.claim()) << running.failure();
+    EXPECT_TRUE(fs::is_socket(folder / "orvanto-x11-_99.socket")) << "beside its lock";
+    int handOvers = 0;
+    running.setHandOverHandler([&handOvers] { ++handOvers; });
+
+    QtSingleInstance later(folder.string(), "x11-_99");
+    std::string failure = "unset";
+    EXPECT_FALSE(claimWhileAnswering(later, &failure)) << "a second copy hands over";
+    EXPECT_EQ(failure, "") << "and was answered";
+    EXPECT_EQ(handOvers, 1);
+
+    running.release();
+    running.release();  // does nothing more
+    EXPECT_FALSE(fs::exists(folder / "orvanto-x11-_99.socket"));
+    const auto start = std::chrono::steady_clock::now();
+    QtSingleInstance next(folder.string(), "x11-_99");
+    EXPECT_TRUE(claimWhileAnswering(next)) << next.failure();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
+        << "the next copy waits for no one";
+    EXPECT_EQ(handOvers, 1) << "the released copy takes no hand-over";
+}
+
+TEST(QtSingleInstance, ACopyThatTakesNoConnectionsIsReportedWithinTheLimit) {
+    test::TempFolder temp;
+    ASSERT_EQ(chmod(temp.path().c_str(), 0700), 0);
+    QtSingleInstance silent(temp.path().string(), "test");
+    ASSERT_TRUE(silent.claim());  // listens, but no event loop ever answers for it
+
+    const auto start = std::chrono::steady_clock::now();
+    QtSingleInstance later(temp.path().string(), "test");
+    EXPECT_FALSE(later.claim());
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(later.failure().find("does not answer"), std::string::npos) << later.failure();
+    EXPECT_GE(took, QtSingleInstance::kReachFor);
+    EXPECT_LT(took, QtSingleInstance::kReachFor + std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace orvanto::qt
