@@ -2,20 +2,62 @@
 // The Windows program: the tray launcher on plain Win32. It takes no arguments of its own.
 #include <windows.h>
 
+#include "platform/trayservice.h"
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
+#include "platform/win32/utf.h"
 #include "platform/win32/winregistry.h"
 #include "platform/win32/winsingleinstance.h"
 #include "platform/win32/winstarter.h"
 #include "platform/win32/wintext.h"
 #include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
+#include "productinfo.h"
 #include "tray/traywindow.h"
 
+namespace {
+
+// The icon goes only at "Exit" (or the installer's end request): from then on this copy is no
+// longer the session's running copy, even while its About window keeps the process alive, so
+// that a new start gets its own icon.
+class ReleasingTray final : public orvanto::platform::TrayService {
+public:
+    ReleasingTray(orvanto::platform::TrayService& tray, orvanto::platform::SingleInstance& running)
+        : tray_(tray), running_(running) {}
+
+    bool show(const std::string& tip) override { return tray_.show(tip); }
+    bool remove() override {
+        const bool removed = tray_.remove();
+        running_.release();
+        return removed;
+    }
+    void setMenuRequestHandler(MenuRequestHandler handler) override {
+        tray_.setMenuRequestHandler(std::move(handler));
+    }
+    void setMenu(const std::vector<orvanto::platform::MenuItem>& items) override {
+        tray_.setMenu(items);
+    }
+    void setMenuChoiceHandler(MenuChoiceHandler handler) override {
+        tray_.setMenuChoiceHandler(std::move(handler));
+    }
+
+private:
+    orvanto::platform::TrayService& tray_;
+    orvanto::platform::SingleInstance& running_;
+};
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // A copy already running in this session takes over: it shows its settings window.
+    // A copy already running in this session takes over: it shows its settings window. One that
+    // does not answer is said, and this copy ends without an icon.
     orvanto::win32::WinSingleInstance running;
-    if (!running.claim()) return 0;
+    if (!running.claim()) {
+        if (running.handedOver()) return 0;
+        MessageBoxW(nullptr, orvanto::win32::widen(running.kNotAnswering).c_str(),
+                    orvanto::win32::widen(orvanto::product::kTitle).c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
 
     orvanto::win32::WinText text;
     orvanto::win32::RegistrySettingsStore store;
@@ -26,13 +68,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     orvanto::win32::MainWindow window(icon);
     orvanto::win32::WinToolkit toolkit(window);
-    orvanto::win32::WinTray tray(window);
+    orvanto::win32::WinTray shellTray(window);
+    ReleasingTray tray(shellTray, running);
 
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
-    trayWindow.load();
+    // Published and listening before the start-up, whose box may already wait for the user.
     running.attach(window);
     running.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
     window.onEndRequested = [&trayWindow] { trayWindow.endRequested(); };
+    trayWindow.load();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -22,6 +22,10 @@ public:
 
     // Where a later copy's hand-over arrives, on the window thread, once the event loop runs.
     virtual void setHandOverHandler(HandOverHandler handler) = 0;
+
+    // Stops being the session's running copy at once, so that a later start becomes the
+    // running copy. Never fails; later calls do nothing.
+    virtual void release() = 0;
 };
 
 }  // namespace orvanto::platform
