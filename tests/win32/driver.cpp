@@ -593,6 +593,39 @@ void secondCopy(const fs::path& orvanto) {
     step("a box belongs to the window that raised it");
 }
 
+// A running copy that hangs (its thread stopped) does not take the hand-over: a later start
+// says so and ends with an error status, without an icon of its own.
+void hungRunningCopy(const fs::path& orvanto) {
+    HANDLE thread =
+        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(form1, nullptr));
+    if (thread == nullptr || SuspendThread(thread) == static_cast<DWORD>(-1)) {
+        fail("cannot stop the running copy");
+    }
+    const PROCESS_INFORMATION copy = startCopy(orvanto);
+    const Box box = waitForBox(L"Orvanto", "a running copy that hangs", 20000);
+    const bool said =
+        box.text == orvanto::win32::widen(orvanto::win32::WinSingleInstance::kNotAnswering);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(box.window, &owner);
+    dismiss(box, L"Orvanto");
+    const DWORD code = exitCodeWithin(copy.hProcess, 5000, "the copy that was not answered");
+    CloseHandle(copy.hProcess);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    if (!said || owner != copy.dwProcessId)
+        fail("the box is not the new copy's: " + utf8(box.text));
+    if (code == 0) fail("the copy that was not answered ended with status 0");
+    // The stopped copy may still show its settings once it runs again: it is closed here.
+    Sleep(500);
+    HWND settings = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+    if (settings != nullptr && IsWindowVisible(settings)) {
+        press(settings, child(settings, L"Button", L"Close"));
+        if (!waitFor([&] { return !IsWindowVisible(settings); })) fail("Close did not hide it");
+    }
+    if (!iconPresent()) fail("the running copy lost its icon");
+    step("a start beside a running copy that hangs says so and ends with status 1");
+}
+
 HWND openAbout() {
     openMenu();
     keys({VK_UP, VK_UP, VK_RETURN});
@@ -800,6 +833,7 @@ int wmain(int argc, wchar_t* argv[]) {
     step("TaskbarCreated brings the icon back");
 
     secondCopy(orvanto);
+    hungRunningCopy(orvanto);
 
     aboutWindow(process.hProcess, orvanto);
     DWORD code = 1;
