@@ -62,11 +62,11 @@ bool WinSingleInstance::claim() {
         // The other copy lives; its window may not be published yet, or it may be ending (then
         // the mutex goes and the next round claims it).
         if (HWND running = publishedRunningCopy()) {
-            const ULONGLONG now = GetTickCount64();
-            const auto left = static_cast<UINT>(now < deadline ? deadline - now : 1);
+            // Found late, it may still be starting: it gets the whole time to answer.
             DWORD_PTR ignored = 0;
-            handedOver_ = SendMessageTimeoutW(running, message, MainWindow::kHandOver, 0,
-                                              SMTO_NORMAL | SMTO_ABORTIFHUNG, left, &ignored) != 0;
+            handedOver_ =
+                SendMessageTimeoutW(running, message, MainWindow::kHandOver, 0,
+                                    SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnswerWithinMs, &ignored) != 0;
             return false;
         }
         if (GetTickCount64() >= deadline) return false;
@@ -75,8 +75,9 @@ bool WinSingleInstance::claim() {
 }
 
 bool WinSingleInstance::publish() {
-    // Created only while this copy holds the mutex. One that exists already was left open by a
-    // reader of the copy before, which wiped it when it went: this copy writes its own record.
+    // Created only while this copy holds the mutex. A section that exists already is one that a
+    // reader still holds from the copy before, which wiped its record when it went: this copy
+    // writes its own there.
     section_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                   sizeof(RunningCopyRecord), kRecordSection);
     if (section_ == nullptr) return false;

@@ -30,7 +30,8 @@ HWND publishedRunningCopy(DWORD* processId = nullptr);
 class WinSingleInstance final : public platform::SingleInstance {
 public:
     static constexpr const wchar_t* kRecordSection = L"Local\\Orvanto.RunningWindow";
-    // How long a later copy waits for the running copy's window to be published and to answer.
+    // How long a later copy waits for the running copy's window to be published, and then for
+    // that window to answer.
     static constexpr DWORD kAnswerWithinMs = 5000;
     static constexpr const char* kNotAnswering =
         "Orvanto is already running in this session, but it does not answer. Close it (or end "
@@ -39,8 +40,7 @@ public:
     WinSingleInstance() = default;
     ~WinSingleInstance() override;
 
-    // False also when the running copy did not answer within kAnswerWithinMs: handedOver() says
-    // which.
+    // False also when no running copy's window answered in time: handedOver() says which.
     bool claim() override;
     // Takes effect once attach() named the window that receives the message.
     void setHandOverHandler(HandOverHandler handler) override;
