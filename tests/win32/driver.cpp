@@ -371,6 +371,7 @@ void settingsWindow(const std::wstring& helper) {
     step("a REG_EXPAND_SZ entry starts expanded and Close leaves it as it was");
 }
 
+// Starts another orvanto.exe; the caller closes its process handle.
 PROCESS_INFORMATION startCopy(const fs::path& orvanto) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -465,7 +466,22 @@ void mutexHeldWithoutWindow(const fs::path& orvanto) {
     HANDLE held = CreateMutexW(nullptr, FALSE, orvanto::win32::MainWindow::kInstanceMutex);
     if (held == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) fail("cannot hold the mutex");
     const PROCESS_INFORMATION copy = startCopy(orvanto);
-    const Box box = waitForBox(L"Orvanto", "a running copy that does not answer", 20000);
+    if (!waitFor([] { return FindWindowW(L"#32770", L"Orvanto") != nullptr; }, 20000)) {
+        screenshot("win-not-answering-missing");
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(copy.hProcess, &code);
+        DWORD owner = 0;
+        HWND main = FindWindowW(orvanto::win32::MainWindow::kClassName, nullptr);
+        if (main != nullptr) GetWindowThreadProcessId(main, &owner);
+        fail("no box for a running copy that does not answer (the copy " +
+             (code == STILL_ACTIVE ? std::string("runs") : "ended with " + std::to_string(code)) +
+             "; a main window " + (main == nullptr ? "is not there" : "is there, ") +
+             (main == nullptr             ? ""
+              : owner == copy.dwProcessId ? "the copy's"
+                                          : "another's") +
+             ")");
+    }
+    const Box box = waitForBox(L"Orvanto", "a running copy that does not answer");
     if (box.text != orvanto::win32::widen(orvanto::win32::WinSingleInstance::kNotAnswering)) {
         fail("the box says \"" + utf8(box.text) + "\"");
     }
@@ -555,8 +571,9 @@ void endDuringStartUpBox(const fs::path& orvanto) {
          std::to_string(took.count()) + " ms");
 }
 
-// A second copy hands over to the running one, which shows its settings window; there a refused
-// Add's box is owned by the window, which cannot be used while the box is up.
+// A second copy hands over to the running one, not to a lookalike window that FindWindow returns
+// first, and the running copy shows its settings window; there a refused Add's box is owned by
+// the window, which cannot be used while the box is up.
 void secondCopy(const fs::path& orvanto) {
     HWND window = nullptr;
     {
