@@ -372,6 +372,10 @@ void settingsWindow(const std::wstring& helper) {
 }
 
 // Starts another orvanto.exe; the caller closes its process handle.
+// A program started under Wine on a busy machine has taken more than fifteen seconds to run;
+// a copy that then waits for the running copy takes its five seconds more.
+constexpr int kStartsWithinMs = 30000;
+
 PROCESS_INFORMATION startCopy(const fs::path& orvanto) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -393,7 +397,7 @@ DWORD exitCodeWithin(HANDLE process, DWORD ms, const std::string& what) {
 }
 
 // The window the running copy published, once it names the process `id`.
-HWND publishedBy(DWORD id, int ms = 15000) {
+HWND publishedBy(DWORD id, int ms = kStartsWithinMs) {
     HWND window = nullptr;
     const bool named = waitFor(
         [&] {
@@ -466,7 +470,7 @@ void mutexHeldWithoutWindow(const fs::path& orvanto) {
     HANDLE held = CreateMutexW(nullptr, FALSE, orvanto::win32::MainWindow::kInstanceMutex);
     if (held == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) fail("cannot hold the mutex");
     const PROCESS_INFORMATION copy = startCopy(orvanto);
-    if (!waitFor([] { return FindWindowW(L"#32770", L"Orvanto") != nullptr; }, 20000)) {
+    if (!waitFor([] { return FindWindowW(L"#32770", L"Orvanto") != nullptr; }, kStartsWithinMs)) {
         screenshot("win-not-answering-missing");
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(copy.hProcess, &code);
@@ -548,7 +552,7 @@ void endDuringStartUpBox(const fs::path& orvanto) {
     storeValue(L"list", list + L",Number");
 
     const PROCESS_INFORMATION copy = startCopy(orvanto);
-    const Box box = waitForBox(L"Orvanto", "a value that is not text", 15000);
+    const Box box = waitForBox(L"Orvanto", "a value that is not text", kStartsWithinMs);
     if (box.text.find(L"Number") == std::wstring::npos) {
         fail("the start-up box says \"" + utf8(box.text) + "\"");
     }
@@ -579,7 +583,7 @@ void secondCopy(const fs::path& orvanto) {
     {
         const Impostor impostor;
         const PROCESS_INFORMATION second = startCopy(orvanto);
-        const DWORD code = exitCodeWithin(second.hProcess, 15000, "the second copy");
+        const DWORD code = exitCodeWithin(second.hProcess, kStartsWithinMs, "the second copy");
         CloseHandle(second.hProcess);
         if (code != 0) fail("the second copy ended with " + std::to_string(code));
         if (!waitFor([&] {
@@ -619,7 +623,7 @@ void hungRunningCopy(const fs::path& orvanto) {
         fail("cannot stop the running copy");
     }
     const PROCESS_INFORMATION copy = startCopy(orvanto);
-    const Box box = waitForBox(L"Orvanto", "a running copy that hangs", 20000);
+    const Box box = waitForBox(L"Orvanto", "a running copy that hangs", kStartsWithinMs);
     const bool said =
         box.text == orvanto::win32::widen(orvanto::win32::WinSingleInstance::kNotAnswering);
     DWORD owner = 0;
