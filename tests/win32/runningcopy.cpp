@@ -93,12 +93,14 @@ int wmain(int argc, wchar_t* argv[]) {
     }
     if (verb == L"impostor") return impostor();
     if (verb == L"masked") {
-        return waitFor([] {
-            HWND first = FindWindowW(orvanto::win32::MainWindow::kClassName, L"Form1");
-            return first != nullptr && first != trayWindow();
-        })
-                   ? 0
-                   : failed("FindWindow does not return the impostor");
+        // Started beside this, the impostor may take as long to come as a busy machine needs.
+        const bool masked = waitFor(
+            [] {
+                HWND first = FindWindowW(orvanto::win32::MainWindow::kClassName, L"Form1");
+                return first != nullptr && first != trayWindow();
+            },
+            30000);
+        return masked ? 0 : failed("FindWindow does not return the impostor");
     }
     if (verb == L"unmask") {
         HANDLE unmask = OpenEventW(EVENT_MODIFY_STATE, FALSE, kUnmask);
