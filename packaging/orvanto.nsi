@@ -45,20 +45,56 @@ LangString STILL_RUNNING ${LANG_ENGLISH} "Orvanto is running and did not close: 
 LangString NOT_REPLACED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be replaced. Close Orvanto, then run the installer again."
 LangString NOT_REMOVED ${LANG_ENGLISH} "$INSTDIR\orvanto.exe could not be removed. Close Orvanto, then run the uninstaller again."
 
+; The running copy publishes its hidden main window and its process id in a section that it
+; creates while it holds its mutex: a window of another program with the same class and caption
+; is never asked. $3 is the running copy's window and $4 its process, or $3 is 0.
+!macro DEFINE_RUNNING_COPY prefix
+Function ${prefix}RunningCopy
+    StrCpy $3 0
+    System::Call 'kernel32::OpenFileMappingW(i 4, i 0, w "Local\Orvanto.RunningWindow") p .R1'  ; FILE_MAP_READ
+    ${If} $R1 P= 0
+        Return
+    ${EndIf}
+    ; A section smaller than the record does not map, and nothing past it is read.
+    System::Call 'kernel32::MapViewOfFile(p R1, i 4, i 0, i 0, p 16) p .R2'
+    System::Call 'kernel32::CloseHandle(p R1) i'
+    ${If} $R2 P= 0
+        Return
+    ${EndIf}
+    System::Call '*$R2(l .R3, i .R4)'  ; the window, then the process id
+    System::Call 'kernel32::UnmapViewOfFile(p R2) i'
+    ${If} $R3 P= 0
+    ${OrIf} $R4 = 0
+        Return
+    ${EndIf}
+    System::Call 'user32::GetWindowThreadProcessId(p R3, *i .R5) i .R1'
+    ${If} $R1 = 0
+    ${OrIf} $R5 <> $R4
+        Return
+    ${EndIf}
+    System::Call 'user32::GetClassNameW(p R3, w .R1, i 64) i'
+    ${If} $R1 S== "OrvantoForm1"
+        StrCpy $3 $R3
+        StrCpy $4 $R4
+    ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_RUNNING_COPY ""
+!insertmacro DEFINE_RUNNING_COPY "un."
+
 ; A running Orvanto holds its program file. It is asked to end with the message a second start
-; posts to hand over, its wParam 1 meaning "end", and the installer waits for its process to go.
+; sends to hand over, its wParam 1 meaning "end", and the installer waits for its process to go.
 ; It does not end while one of its boxes or dialogs waits for the user. $R0 is 1 when a copy
 ; still runs.
 !macro DEFINE_END_RUNNING prefix
 Function ${prefix}EndRunning
     StrCpy $R0 0
     System::Call 'user32::RegisterWindowMessageW(w "Orvanto.SecondCopyStarted") i .r1'
-    ${For} $2 1 4  ; one copy a session, and a few sessions at most
-        FindWindow $3 "OrvantoForm1" "Form1"
+    ${For} $2 1 4  ; a copy that started while the one before ended, a few at most
+        Call ${prefix}RunningCopy
         ${If} $3 = 0
             Return
         ${EndIf}
-        System::Call 'user32::GetWindowThreadProcessId(p r3, *i .r4) i'
         System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r4) p .r5'  ; SYNCHRONIZE
         System::Call 'user32::PostMessageW(p r3, i r1, p 1, p 0) i'
         System::Call 'kernel32::WaitForSingleObject(p r5, i 10000) i .r6'

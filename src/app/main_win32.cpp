@@ -4,18 +4,26 @@
 
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
+#include "platform/win32/utf.h"
 #include "platform/win32/winregistry.h"
 #include "platform/win32/winsingleinstance.h"
 #include "platform/win32/winstarter.h"
 #include "platform/win32/wintext.h"
 #include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
+#include "productinfo.h"
 #include "tray/traywindow.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // A copy already running in this session takes over: it shows its settings window.
+    // A copy already running in this session takes over: it shows its settings window. One that
+    // does not answer is said, and this copy ends without an icon.
     orvanto::win32::WinSingleInstance running;
-    if (!running.claim()) return 0;
+    if (!running.claim()) {
+        if (running.handedOver()) return 0;
+        MessageBoxW(nullptr, orvanto::win32::widen(running.kNotAnswering).c_str(),
+                    orvanto::win32::widen(orvanto::product::kTitle).c_str(), MB_OK | MB_ICONERROR);
+        return 1;
+    }
 
     orvanto::win32::WinText text;
     orvanto::win32::RegistrySettingsStore store;
@@ -29,10 +37,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     orvanto::win32::WinTray tray(window);
 
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
-    trayWindow.load();
+    // "Exit" and the installer's end request give up the claim as the icon goes, so that a new
+    // start gets its own icon even while this copy's About window keeps the process alive.
+    trayWindow.setReleaseClaim([&running] { running.release(); });
+    // Published and listening before the start-up, whose box may already wait for the user.
     running.attach(window);
     running.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
     window.onEndRequested = [&trayWindow] { trayWindow.endRequested(); };
+    trayWindow.load();
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -11,6 +11,11 @@ class SingleInstance {
 public:
     using HandOverHandler = std::function<void()>;
 
+    // What a later start says, on every platform, when the running copy does not answer in time.
+    static constexpr const char* kNotAnswering =
+        "Orvanto is already running in this session, but it does not answer. End that copy, then "
+        "start Orvanto again.";
+
     SingleInstance() = default;
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

@@ -37,9 +37,11 @@ void TrayWindow::load() {
     // Said once, at start: what the store could not read is left out of the menu. The box runs
     // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
     if (const auto report = services_.store.readReport(); !report.empty()) {
+        reportShown_ = true;
         guard_.run(nullptr, [this, &report] {
             services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical, nullptr);
         });
+        reportShown_ = false;
     }
 }
 
@@ -141,7 +143,9 @@ void TrayWindow::secondCopyStarted() {
 }
 
 void TrayWindow::endRequested() {
-    if (guard_.busy()) return;
+    // The start-up box only informs, and nothing else can be open under it: the request ends the
+    // program, and the end of the event loop takes the box with it.
+    if (guard_.busy() && !reportShown_) return;
     guard_.run(nullptr, [this] {
         if (settingsWindow_ && settingsWindow_->shown()) {
             settingsWindow_->close();              // its edits are kept, not dropped as by "Exit"

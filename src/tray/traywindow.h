@@ -75,7 +75,8 @@ public:
     // Another program (the Windows installer, before it replaces or removes this one) asks the
     // program to end. The settings window, if open, saves first as "Close" does, and the About
     // window goes too, so that the process ends. Nothing happens while a box or dialog waits, or
-    // when the save fails: the program then goes on, and the asker sees that it still runs.
+    // when the save fails: the program then goes on, and the asker sees that it still runs. The
+    // start-up box is the exception: it only informs, and the program ends under it.
     void endRequested();
 
     const std::array<platform::MenuItem, kSlotCount>& launchSlots() const { return launchSlots_; }
@@ -101,7 +102,8 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutWindow> aboutWindow_;
     std::function<void()> releaseClaim_;
-    bool exited_ = false;  // "Exit" was chosen: the icon is gone
+    bool exited_ = false;       // "Exit" was chosen: the icon is gone
+    bool reportShown_ = false;  // the start-up box about what the store could not read waits
 };
 
 }  // namespace orvanto

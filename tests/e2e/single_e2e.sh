@@ -102,7 +102,7 @@ said() {
     local n
     for n in $(seq 1 12); do
         [ "$(wc -l <"$out/stopped-$n.err")" = 1 ] &&
-            grep -qx "orvanto: Orvanto already runs in this session but does not answer: .*" \
+            grep -qx "orvanto: Orvanto is already running in this session, but it does not answer\. .*" \
                 "$out/stopped-$n.err" || return 1
     done
 }

@@ -37,6 +37,24 @@ TEST_F(TrayWindowTest, StartUpSaysOnceWhatTheStoreCouldNotRead) {
     EXPECT_EQ(toolkit.boxes.size(), 1u) << "a rebuild says nothing more";
 }
 
+TEST_F(TrayWindowTest, AnEndRequestWhileTheStartUpBoxWaitsEndsTheProgram) {
+    // The installer asks twice while the box is up; the menu and a second copy still wait.
+    store({{"Calc", "/usr/bin/calc"}});
+    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    toolkit.whileBoxUp = [&] {
+        tray.requestMenu();
+        form.secondCopyStarted();
+        form.endRequested();
+        form.endRequested();
+    };
+    form.load();
+    EXPECT_TRUE(toolkit.popups.empty());
+    EXPECT_EQ(form.settingsWindow(), nullptr);
+    EXPECT_FALSE(tray.present);
+    EXPECT_EQ(toolkit.ended, 1);
+    EXPECT_EQ(toolkit.boxes.size(), 1u) << "the request itself says nothing";
+}
+
 TEST_F(TrayWindowTest, SlotsShowExactlyTheStoredNamesInStoredOrder) {
     struct Case {
         std::size_t stored;

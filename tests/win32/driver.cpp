@@ -9,6 +9,7 @@
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/mainwindow.h"
+#include "platform/win32/utf.h"
+#include "platform/win32/winsingleinstance.h"
 #include "support/record.h"
 
 namespace {
@@ -143,9 +147,9 @@ struct Box {
     bool icon = false;
 };
 
-Box waitForBox(const wchar_t* title, const std::string& why) {
+Box waitForBox(const wchar_t* title, const std::string& why, int ms = 5000) {
     Box box;
-    if (!waitFor([&] { return (box.window = FindWindowW(L"#32770", title)) != nullptr; })) {
+    if (!waitFor([&] { return (box.window = FindWindowW(L"#32770", title)) != nullptr; }, ms)) {
         fail("no box for " + why);
     }
     Sleep(100);
@@ -367,32 +371,232 @@ void settingsWindow(const std::wstring& helper) {
     step("a REG_EXPAND_SZ entry starts expanded and Close leaves it as it was");
 }
 
-// A second copy hands over to the running one, which shows its settings window; there a refused
-// Add's box is owned by the window, which cannot be used while the box is up.
-void secondCopy(const fs::path& orvanto) {
+// Starts another orvanto.exe; the caller closes its process handle.
+// A program started under Wine on a busy machine has taken more than fifteen seconds to run;
+// a copy that then waits for the running copy takes its five seconds more.
+constexpr int kStartsWithinMs = 30000;
+
+PROCESS_INFORMATION startCopy(const fs::path& orvanto) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION second{};
+    PROCESS_INFORMATION process{};
     std::wstring line = L"\"" + orvanto.wstring() + L"\"";
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &second)) {
-        fail("cannot start a second orvanto.exe");
+                        &startup, &process)) {
+        fail("cannot start orvanto.exe");
     }
-    if (WaitForSingleObject(second.hProcess, 10000) != WAIT_OBJECT_0)
-        fail("the second copy runs on");
+    CloseHandle(process.hThread);
+    return process;
+}
+
+DWORD exitCodeWithin(HANDLE process, DWORD ms, const std::string& what) {
+    if (WaitForSingleObject(process, ms) != WAIT_OBJECT_0) fail(what + " runs on");
     DWORD code = 1;
-    GetExitCodeProcess(second.hProcess, &code);
-    CloseHandle(second.hThread);
-    CloseHandle(second.hProcess);
-    if (code != 0) fail("the second copy ended with " + std::to_string(code));
+    GetExitCodeProcess(process, &code);
+    return code;
+}
+
+// The window the running copy published, once it names the process `id`.
+HWND publishedBy(DWORD id, int ms = kStartsWithinMs) {
     HWND window = nullptr;
-    if (!waitFor([&] {
-            window = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
-            return window != nullptr && IsWindowVisible(window);
-        })) {
-        fail("the second start did not show the settings window");
+    const bool named = waitFor(
+        [&] {
+            DWORD owner = 0;
+            window = orvanto::win32::publishedRunningCopy(&owner);
+            return window != nullptr && owner == id;
+        },
+        ms);
+    return named ? window : nullptr;
+}
+
+// What the installer does to end the running copy.
+void askToEnd(HWND window) {
+    PostMessageW(window, RegisterWindowMessageW(orvanto::win32::MainWindow::kSecondCopyMessage),
+                 orvanto::win32::MainWindow::kPleaseEnd, 0);
+}
+
+// Another program's window with the running copy's class and caption, made after it, so that
+// FindWindow returns it first. It runs its own message loop, and counts the hand-overs and end
+// requests that reach it.
+class Impostor {
+public:
+    Impostor() {
+        thread_ = std::thread([this] {
+            WNDCLASSW type{};
+            type.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+                static const UINT ours =
+                    RegisterWindowMessageW(orvanto::win32::MainWindow::kSecondCopyMessage);
+                if (message == ours) {
+                    auto* self =
+                        reinterpret_cast<Impostor*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+                    if (self != nullptr) ++self->received;
+                    return 0;
+                }
+                return DefWindowProcW(window, message, w, l);
+            };
+            type.hInstance = GetModuleHandleW(nullptr);
+            type.lpszClassName = orvanto::win32::MainWindow::kClassName;
+            RegisterClassW(&type);
+            HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, type.lpszClassName, L"Form1",
+                                          WS_OVERLAPPED | WS_CAPTION, 0, 0, 100, 100, nullptr,
+                                          nullptr, type.hInstance, nullptr);
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            threadId_ = GetCurrentThreadId();
+            window_ = window;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+            DestroyWindow(window);
+        });
+        if (!waitFor([this] { return window_ != nullptr; })) fail("the impostor has no window");
+        if (FindWindowW(orvanto::win32::MainWindow::kClassName, L"Form1") != window_) {
+            fail("FindWindow does not return the impostor first");
+        }
     }
-    step("a second start showed the running copy's settings window and ended with status 0");
+    ~Impostor() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    std::atomic<int> received{0};
+
+private:
+    std::thread thread_;
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<HWND> window_{nullptr};
+};
+
+// With the mutex held by another process of ours that published no window, a start says that
+// the running copy does not answer, and ends with an error status without an icon.
+void mutexHeldWithoutWindow(const fs::path& orvanto) {
+    HANDLE held = CreateMutexW(nullptr, FALSE, orvanto::win32::MainWindow::kInstanceMutex);
+    if (held == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) fail("cannot hold the mutex");
+    const PROCESS_INFORMATION copy = startCopy(orvanto);
+    if (!waitFor([] { return FindWindowW(L"#32770", L"Orvanto") != nullptr; }, kStartsWithinMs)) {
+        screenshot("win-not-answering-missing");
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(copy.hProcess, &code);
+        DWORD owner = 0;
+        HWND main = FindWindowW(orvanto::win32::MainWindow::kClassName, nullptr);
+        if (main != nullptr) GetWindowThreadProcessId(main, &owner);
+        fail("no box for a running copy that does not answer (the copy " +
+             (code == STILL_ACTIVE ? std::string("runs") : "ended with " + std::to_string(code)) +
+             "; a main window " + (main == nullptr ? "is not there" : "is there, ") +
+             (main == nullptr             ? ""
+              : owner == copy.dwProcessId ? "the copy's"
+                                          : "another's") +
+             ")");
+    }
+    const Box box = waitForBox(L"Orvanto", "a running copy that does not answer");
+    if (box.text != orvanto::win32::widen(orvanto::win32::WinSingleInstance::kNotAnswering)) {
+        fail("the box says \"" + utf8(box.text) + "\"");
+    }
+    if (!box.icon) fail("the box shows no icon");
+    DWORD owner = 0;
+    GetWindowThreadProcessId(box.window, &owner);
+    if (owner != copy.dwProcessId) fail("the box is not the new copy's");
+    if (FindWindowW(orvanto::win32::MainWindow::kClassName, nullptr) != nullptr) {
+        fail("the new copy made its main window");
+    }
+    screenshot("win-not-answering");
+    dismiss(box, L"Orvanto");
+    if (exitCodeWithin(copy.hProcess, 5000, "the copy that was not answered") == 0) {
+        fail("the copy that was not answered ended with status 0");
+    }
+    CloseHandle(copy.hProcess);
+    CloseHandle(held);
+    step("with the mutex held and no window published, a start says so and ends with status 1");
+}
+
+// "Exit" with About open: the icon goes, and a new start becomes the running copy with its own
+// icon instead of handing over to the copy that ends.
+void startAfterExit(const fs::path& orvanto, HWND exiting) {
+    const PROCESS_INFORMATION next = startCopy(orvanto);
+    HWND window = publishedBy(next.dwProcessId);
+    if (window == nullptr) {
+        const bool ended = WaitForSingleObject(next.hProcess, 0) == WAIT_OBJECT_0;
+        fail(ended ? "the new start handed over to the exiting copy and ended"
+                   : "the new start published no window");
+    }
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = window;
+    data.uID = 1;
+    if (!waitFor([&] { return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE; })) {
+        fail("the new running copy has no icon");
+    }
+    HWND settings = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+    if (settings != nullptr && IsWindowVisible(settings)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(settings, &owner);
+        if (owner != next.dwProcessId) fail("the exiting copy showed its settings");
+    }
+    if (!IsWindow(exiting)) fail("the exiting copy's window went early");
+    askToEnd(window);
+    if (exitCodeWithin(next.hProcess, 10000, "the new running copy") != 0) {
+        fail("the new running copy ended with an error");
+    }
+    CloseHandle(next.hProcess);
+    step("after Exit under About, a new start became the running copy with its own icon");
+}
+
+// While the start-up box says what the store could not read, the installer's end requests end
+// the program: the box closes, and the process ends well within the installer's 10 s.
+void endDuringStartUpBox(const fs::path& orvanto) {
+    const DWORD number = 7;
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                    nullptr);
+    RegSetValueExW(key, L"Number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                   sizeof number);
+    RegCloseKey(key);
+    const std::wstring list = storedList();
+    storeValue(L"list", list + L",Number");
+
+    const PROCESS_INFORMATION copy = startCopy(orvanto);
+    const Box box = waitForBox(L"Orvanto", "a value that is not text", kStartsWithinMs);
+    if (box.text.find(L"Number") == std::wstring::npos) {
+        fail("the start-up box says \"" + utf8(box.text) + "\"");
+    }
+    HWND window = publishedBy(copy.dwProcessId, 1000);
+    if (window == nullptr) fail("the copy under its start-up box published no window");
+    screenshot("win-start-up-box");
+    const auto asked = std::chrono::steady_clock::now();
+    askToEnd(window);
+    askToEnd(window);
+    if (exitCodeWithin(copy.hProcess, 10000, "the copy asked to end under its start-up box") != 0) {
+        fail("the copy asked to end ended with an error");
+    }
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+    CloseHandle(copy.hProcess);
+    if (FindWindowW(L"#32770", L"Orvanto") != nullptr) fail("the start-up box stayed");
+    storeValue(L"list", list);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Number");
+    step("an end request under the start-up box ended the program in " +
+         std::to_string(took.count()) + " ms");
+}
+
+// A second copy hands over to the running one, not to a lookalike window that FindWindow returns
+// first, and the running copy shows its settings window; there a refused Add's box is owned by
+// the window, which cannot be used while the box is up.
+void secondCopy(const fs::path& orvanto) {
+    HWND window = nullptr;
+    {
+        const Impostor impostor;
+        const PROCESS_INFORMATION second = startCopy(orvanto);
+        const DWORD code = exitCodeWithin(second.hProcess, kStartsWithinMs, "the second copy");
+        CloseHandle(second.hProcess);
+        if (code != 0) fail("the second copy ended with " + std::to_string(code));
+        if (!waitFor([&] {
+                window = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+                return window != nullptr && IsWindowVisible(window);
+            })) {
+            fail("the second start did not show the settings window");
+        }
+        if (impostor.received != 0) fail("the hand-over went to a lookalike window");
+    }
+    step(
+        "a second start showed the running copy's settings window, not a lookalike's, and ended "
+        "with status 0");
 
     HWND del = child(window, L"Button", L"Delete");
     HWND name = GetNextDlgTabItem(window, del, FALSE);
@@ -408,6 +612,39 @@ void secondCopy(const fs::path& orvanto) {
     press(window, child(window, L"Button", L"Close"));
     if (!waitFor([&] { return !IsWindowVisible(window); })) fail("Close did not hide it");
     step("a box belongs to the window that raised it");
+}
+
+// A running copy that hangs (its thread stopped) does not take the hand-over: a later start
+// says so and ends with an error status, without an icon of its own.
+void hungRunningCopy(const fs::path& orvanto) {
+    HANDLE thread =
+        OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(form1, nullptr));
+    if (thread == nullptr || SuspendThread(thread) == static_cast<DWORD>(-1)) {
+        fail("cannot stop the running copy");
+    }
+    const PROCESS_INFORMATION copy = startCopy(orvanto);
+    const Box box = waitForBox(L"Orvanto", "a running copy that hangs", kStartsWithinMs);
+    const bool said =
+        box.text == orvanto::win32::widen(orvanto::win32::WinSingleInstance::kNotAnswering);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(box.window, &owner);
+    dismiss(box, L"Orvanto");
+    const DWORD code = exitCodeWithin(copy.hProcess, 5000, "the copy that was not answered");
+    CloseHandle(copy.hProcess);
+    ResumeThread(thread);
+    CloseHandle(thread);
+    if (!said || owner != copy.dwProcessId)
+        fail("the box is not the new copy's: " + utf8(box.text));
+    if (code == 0) fail("the copy that was not answered ended with status 0");
+    // The stopped copy may still show its settings once it runs again: it is closed here.
+    Sleep(500);
+    HWND settings = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+    if (settings != nullptr && IsWindowVisible(settings)) {
+        press(settings, child(settings, L"Button", L"Close"));
+        if (!waitFor([&] { return !IsWindowVisible(settings); })) fail("Close did not hide it");
+    }
+    if (!iconPresent()) fail("the running copy lost its icon");
+    step("a start beside a running copy that hangs says so and ends with status 1");
 }
 
 HWND openAbout() {
@@ -442,7 +679,7 @@ void pressKey(HWND window, WORD key, HWND fallback = nullptr) {
 
 // The About window: its roles for Esc and Enter, "System Info..." without the tool, and
 // "Exit" while it is open.
-void aboutWindow(HANDLE process) {
+void aboutWindow(HANDLE process, const fs::path& orvanto) {
     HWND about = openAbout();
     if ((GetWindowLongW(about, GWL_STYLE) & WS_SYSMENU) != 0) fail("About has a control box");
     if (GetWindow(about, GW_OWNER) == nullptr) fail("About would show in the taskbar");
@@ -480,6 +717,7 @@ void aboutWindow(HANDLE process) {
     keys({VK_UP, VK_RETURN});
     if (!waitFor([] { return !iconPresent(); })) fail("Exit did not remove the icon");
     if (WaitForSingleObject(process, 500) != WAIT_TIMEOUT) fail("the process ended under About");
+    startAfterExit(orvanto, form1);
     pressKey(about, VK_ESCAPE, ok);
     if (WaitForSingleObject(process, 10000) != WAIT_OBJECT_0)
         fail("dismissing About did not end it");
@@ -550,18 +788,12 @@ int wmain(int argc, wchar_t* argv[]) {
     storeValue(unicodeName, L"\"" + helper + L"\" unicode");
     storeValue(L"list", L"Record & args,Missing,Notes," + unicodeName);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + orvanto.wstring() + L"\"";
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        fail("cannot start orvanto.exe");
-    }
+    const PROCESS_INFORMATION process = startCopy(orvanto);
     if (!waitFor([] { return (form1 = FindWindowW(L"OrvantoForm1", L"Form1")) != nullptr; },
                  15000)) {
         fail("no Form1 window");
     }
+    if (publishedBy(process.dwProcessId) != form1) fail("Form1 is not the published window");
     if (IsWindowVisible(form1)) fail("Form1 is visible");
     if (!waitFor(iconPresent)) fail("no tray icon");
     step("Form1 is hidden and its icon is in the tray");
@@ -622,12 +854,16 @@ int wmain(int argc, wchar_t* argv[]) {
     step("TaskbarCreated brings the icon back");
 
     secondCopy(orvanto);
+    hungRunningCopy(orvanto);
 
-    aboutWindow(process.hProcess);
+    aboutWindow(process.hProcess, orvanto);
     DWORD code = 1;
     GetExitCodeProcess(process.hProcess, &code);
     if (code != 0) fail("exit code " + std::to_string(code));
     if (iconPresent()) fail("the icon is still in the tray");
+
+    endDuringStartUpBox(orvanto);
+    mutexHeldWithoutWindow(orvanto);
     std::puts("PASS");
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows installer under Wine, silently: a per-user install with the sign-in choice; an
-# upgrade and an uninstall while Orvanto runs, which close it first and keep the user's entries;
+# upgrade and an uninstall while Orvanto runs (under its start-up box, or beside a window of
+# another program that looks like its own), which close it first and keep the user's entries;
 # a copy that does not close (its menu is open), which makes both fail without changing
 # anything; and an uninstall asked to remove the entries.
 #
@@ -56,20 +57,31 @@ files_kib=$(du -sk "$folder" | cut -f1)
 ! "$objdump" -h "$folder/orvanto.exe" | grep -q '\.debug' || fail "the installed program has symbols"
 step "its uninstall entry names the publisher and the size; the program is stripped"
 
-# An upgrade over a running copy: the copy is asked to end, and the program is replaced.
+# An upgrade over a running copy: the copy is asked to end, and the program is replaced. This
+# copy's start-up box says that it could not read a value, and waits: the request ends it anyway.
+reg add "$entries" /v Number /t REG_DWORD /d 7 /f >/dev/null
+reg add "$entries" /v list /t REG_SZ /d Kept,Number /f >/dev/null
 mark
 start_copy
 install /SIGNIN || fail "the upgrade over a running copy failed"
 ended || fail "the running copy was not closed"
 ! marked || fail "the old program was kept"
-step "an upgrade closed the running copy and replaced the program"
+reg delete "$entries" /v Number /f >/dev/null
+reg add "$entries" /v list /t REG_SZ /d Kept /f >/dev/null
+step "an upgrade closed the running copy under its start-up box and replaced the program"
 
+# Beside it, a window of another program with its class and caption, which FindWindow returns
+# first: the uninstaller asks the real copy, not that one.
 start_copy
+"$wine_run" "$prefix" "$runningcopy" impostor & impostor=$!
+"$wine_run" "$prefix" "$runningcopy" masked || fail "the impostor did not show"
 uninstall || fail "the uninstall with a running copy left the program's folder: $(ls "$folder")"
 ended || fail "the running copy was not closed"
+"$wine_run" "$prefix" "$runningcopy" unmask || fail "the impostor was gone"
+wait $impostor
 ! reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the Run value is still there"
 reg query "$entries" /v list | grep -q Kept || fail "the user's entries went with it"
-step "an uninstall closed the running copy, removed the program and kept the user's entries"
+step "an uninstall closed the running copy, not a lookalike, removed the program and kept the user's entries"
 
 # A copy whose menu is open waits for the user and does not end: both fail, and change nothing.
 install

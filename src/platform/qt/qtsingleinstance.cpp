@@ -171,9 +171,7 @@ bool QtSingleInstance::claim() {
                 break;
         }
         if (std::chrono::steady_clock::now() >= until) {
-            failure_ =
-                "Orvanto already runs in this session but does not answer: end that copy, or "
-                "start Orvanto again later.";
+            failure_ = kNotAnswering;
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -16,6 +16,9 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     if (message == secondCopy_ && secondCopy_ != 0) {
+        // A later copy waits only to learn that this one answers, not for what it shows: a box
+        // that the hand-over raises must not look to it like a copy that hangs.
+        ReplyMessage(0);
         if (wParam == kPleaseEnd) {
             if (onEndRequested) onEndRequested();
         } else if (onSecondCopy) {
