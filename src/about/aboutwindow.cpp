@@ -156,10 +156,12 @@ void AboutWindow::startSystemInfo() {
             return;
         }
         if (readRegistryValue(Registry::Root::LocalMachine,
-                              "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path) &&
-            files_.isNormalFile(path + "\\MSINFO32.EXE")) {
-            starter_.start(path + "\\MSINFO32.EXE", platform::ShowState::NormalFocus);
-            return;
+                              "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path)) {
+            const std::string tool = files_.inFolder(path, "MSINFO32.EXE");
+            if (files_.isNormalFile(tool)) {
+                starter_.start(tool, platform::ShowState::NormalFocus);
+                return;
+            }
         }
     } catch (const std::exception&) {
         // every failure ends in the one box below

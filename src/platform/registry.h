@@ -47,6 +47,9 @@ public:
 
     // False for anything missing or unreadable too.
     virtual bool isNormalFile(const std::string& path) const = 0;
+
+    // `fileName` in `folder`, joined with the platform's separator. Never fails.
+    virtual std::string inFolder(const std::string& folder, const std::string& fileName) const = 0;
 };
 
 }  // namespace orvanto::platform

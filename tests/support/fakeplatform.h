@@ -211,6 +211,9 @@ public:
 class NoFiles final : public platform::FileTest {
 public:
     bool isNormalFile(const std::string&) const override { return false; }
+    std::string inFolder(const std::string& folder, const std::string& fileName) const override {
+        return folder + "/" + fileName;
+    }
 };
 
 }  // namespace orvanto::test

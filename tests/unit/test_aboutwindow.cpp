@@ -150,10 +150,10 @@ protected:
         return AboutWindow({toolkit, tray, settings, starter, text, machine.registry(), files},
                            guard, [] {});
     }
-    // A copy of the helper at `where` + "\MSINFO32.EXE", as the second key's rule builds the
-    // name. On Linux that is a file beside `where`, its name ending in "\MSINFO32.EXE".
+    // A copy of the helper as MSINFO32.EXE in the folder `where`, where the second key's rule
+    // looks for it.
     std::string installTool(const std::string& where) {
-        const std::string tool = where + "\\MSINFO32.EXE";
+        const std::string tool = (fs::path(where) / "MSINFO32.EXE").string();
         fs::copy_file(ORVANTO_HELPER, tool, fs::copy_options::overwrite_existing);
         return tool;
     }
@@ -196,15 +196,22 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
              return std::vector{textValue(kLocation, "MSINFO", tools.string())};
          },
          true},
+#ifdef _WIN32
         {"only the second key, the tool hidden",
          [&] {
-             const auto hidden = folder / ".hidden";
+             const auto hidden = folder / "hidden";
              fs::create_directories(hidden);
              const auto tool = installTool(hidden.string());
-#ifdef _WIN32
              SetFileAttributesA(tool.c_str(), FILE_ATTRIBUTE_HIDDEN);
-#endif
              return std::vector{textValue(kLocation, "MSINFO", hidden.string())};
+         },
+         false},
+#endif
+        {"only the second key, the tool's name a folder",
+         [&] {
+             const auto tools = folder / "folder-tools";
+             fs::create_directories(tools / "MSINFO32.EXE");
+             return std::vector{textValue(kLocation, "MSINFO", tools.string())};
          },
          false},
         {"neither key", [] { return std::vector<MachineValue>{}; }, false},

@@ -261,4 +261,8 @@ bool PosixFileTest::isNormalFile(const std::string& path) const {
            S_ISREG(info.st_mode);
 }
 
+std::string PosixFileTest::inFolder(const std::string& folder, const std::string& fileName) const {
+    return folder + "/" + fileName;
+}
+
 }  // namespace orvanto::posix

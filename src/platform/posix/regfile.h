@@ -55,6 +55,7 @@ private:
 class PosixFileTest final : public platform::FileTest {
 public:
     bool isNormalFile(const std::string& path) const override;
+    std::string inFolder(const std::string& folder, const std::string& fileName) const override;
 };
 
 }  // namespace orvanto::posix

@@ -51,4 +51,8 @@ bool WinFileTest::isNormalFile(const std::string& path) const {
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
 }
 
+std::string WinFileTest::inFolder(const std::string& folder, const std::string& fileName) const {
+    return folder + "\\" + fileName;
+}
+
 }  // namespace orvanto::win32

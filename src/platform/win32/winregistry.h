@@ -19,6 +19,7 @@ public:
 class WinFileTest final : public platform::FileTest {
 public:
     bool isNormalFile(const std::string& path) const override;
+    std::string inFolder(const std::string& folder, const std::string& fileName) const override;
 };
 
 }  // namespace orvanto::win32
