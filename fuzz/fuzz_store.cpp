@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvanto::posix::IniDocument back(text);
     require(back.parse(made.serialize()).empty());
     for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
-        const std::string* value = back.find("Orvanto", "settings", pieces[i]);
-        require(value != nullptr);
+        const auto value = back.find("Orvanto", "settings", pieces[i]);
+        require(value.has_value());
         // A later key that folds alike replaced the value: compare with the last such one.
-        const std::string* expected = made.find("Orvanto", "settings", pieces[i]);
+        const auto expected = made.find("Orvanto", "settings", pieces[i]);
         require(*value == *expected);
     }
     return 0;

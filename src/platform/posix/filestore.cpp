@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <system_error>
 
 #include "platform/posix/regularfile.h"
@@ -142,10 +143,46 @@ std::filesystem::path keepAside(const std::filesystem::path& file) {
     return {};
 }
 
+// What an answer keeps of a value: a hash with its lowest bit set, or 0 for a key that was missing
+// and answered as empty.
+std::uint64_t answerHash(std::string_view value, bool found) {
+    return !found && value.empty() ? 0 : std::hash<std::string_view>{}(value) | 1;
+}
+
+// Whether the bytes are still those of when `b` was taken. Not the change time: that moves when a
+// save replaces the file and so unlinks the one held.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The bytes of `fd`, when it still is the file `info` describes, before and after the read.
+std::optional<std::string> readHeld(int fd, const struct stat& info) {
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || !sameFile(now, info) ||
+        static_cast<std::size_t>(info.st_size) > kLargestFile) {
+        return std::nullopt;
+    }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(got);
+    }
+    if (::fstat(fd, &now) != 0 || !sameFile(now, info)) return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, const platform::Text& text)
-    : file_(std::move(file)), text_(text), document_(text), changes_(text) {}
+    : file_(std::move(file)),
+      text_(text),
+      document_(text),
+      changes_(text),
+      answeredDocument_(text) {}
 
 std::uint64_t FileSettingsStore::keyHash(std::string_view application, std::string_view section,
                                          std::string_view key) const {
@@ -204,6 +241,18 @@ void FileSettingsStore::load() const {
         std::fprintf(stderr, "Orvanto: %s\n", what.c_str());
     };
     const auto disk = readRegularFile(file_, kLargestFile);
+    // The file read is held open, to tell later what it held: opened again, it must be the same.
+    answeredFromDocument_ = false;
+    documentFile_ = HeldFile{};
+    documentFile_.missing = disk.status == FileContent::Status::Missing;
+    if (disk.status == FileContent::Status::Read) {
+        ScopedFd fd(::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat now {};
+        if (fd && ::fstat(fd.get(), &now) == 0 && sameFile(now, disk.info)) {
+            documentFile_.fd = std::move(fd);
+            documentFile_.info = now;
+        }
+    }
     switch (disk.status) {
         case FileContent::Status::Missing:
             return;
@@ -245,11 +294,45 @@ std::string FileSettingsStore::readReport() const {
 std::string FileSettingsStore::get(std::string_view application, std::string_view section,
                                    std::string_view key, std::string_view fallback) const {
     load();
-    const std::string* value = document_.find(application, section, key);
-    std::string answer = value != nullptr ? *value : std::string(fallback);
-    answered_.emplace_back(keyHash(application, section, key), std::hash<std::string>{}(answer));
+    if (!answeredFromDocument_) {
+        answeredFile_ = std::move(documentFile_);
+        answeredFromDocument_ = true;
+        answeredDocument_.clear();
+        answeredDocumentRead_ = false;
+    }
+    const auto value = document_.find(application, section, key);
+    std::string answer = value ? *value : std::string(fallback);
+    answered_.emplace_back(keyHash(application, section, key),
+                           answerHash(answer, value.has_value()));
     answersTidy_ = false;
     return answer;
+}
+
+bool FileSettingsStore::isAsAnswered(std::string_view application, std::string_view section,
+                                     std::string_view key, std::string_view value,
+                                     std::uint64_t answer) const {
+    if (answer == 0) return value.empty();
+    if (answer != answerHash(value, true)) return false;
+    // Hashes alike say nothing: the value is compared with the one the file held.
+    const IniDocument* read = nullptr;
+    if (answeredFromDocument_) {
+        read = &document_;  // no set() has touched this key in it
+    } else {
+        if (!answeredDocumentRead_) {
+            answeredDocumentRead_ = true;
+            answeredDocumentUsable_ = answeredFile_.missing;
+            if (!answeredFile_.missing) {
+                if (const auto bytes = readHeld(answeredFile_.fd.get(), answeredFile_.info)) {
+                    answeredDocument_.parse(*bytes);
+                    answeredDocumentUsable_ = true;
+                }
+            }
+        }
+        if (answeredDocumentUsable_) read = &answeredDocument_;
+    }
+    if (read == nullptr) return false;  // that file is gone or changed in place: a change
+    const auto held = read->find(application, section, key);
+    return held && *held == value;
 }
 
 void FileSettingsStore::set(std::string_view application, std::string_view section,
@@ -258,21 +341,25 @@ void FileSettingsStore::set(std::string_view application, std::string_view secti
     // Setting what was read is no change: the file keeps what it holds then, which may be what
     // another instance or the user wrote meanwhile.
     const std::uint64_t name = keyHash(application, section, key);
-    const std::uint64_t stored = std::hash<std::string_view>{}(value);
     const std::uint64_t* answered = answerFor(name);
-    if (answered != nullptr && *answered == stored &&
-        changes_.find(application, section, key) == nullptr) {
+    if (answered != nullptr && !changes_.find(application, section, key) &&
+        isAsAnswered(application, section, key, value, *answered)) {
         return;
     }
     changes_.set(application, section, key, value);
     document_.set(application, section, key, value);
-    changedAnswers_.emplace_back(name, stored);
+    changedAnswers_.emplace_back(name, answerHash(value, true));
 }
 
 void FileSettingsStore::release() {
     // Values not yet saved stay, and so does a file that could not be read whole, as read.
     if (!changes_.empty() || !report_.empty() || !loaded_) return;
     document_.clear();
+    answeredDocument_.clear();
+    answeredDocumentRead_ = false;
+    if (!answeredFromDocument_) answeredFile_ = std::move(documentFile_);
+    answeredFromDocument_ = false;  // the answers stay those of that file
+    documentFile_ = HeldFile{};
     loaded_ = false;
     released_ = true;
     tidyAnswers();
@@ -328,6 +415,7 @@ bool FileSettingsStore::commit() {
             break;
         case FileContent::Status::Read:
             unreadable = !merged.parse(disk.bytes).empty();
+            merged.dropUnreadable();  // they stay in the file kept aside
             break;
     }
     struct stat info {};
@@ -376,6 +464,7 @@ bool FileSettingsStore::commit() {
             return fail("cannot keep the unreadable file aside: " + errorText(error));
         }
     }
+    ScopedFd held(::open(pattern.c_str(), O_RDONLY | O_CLOEXEC));
     if (::rename(pattern.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(pattern.c_str());
@@ -387,6 +476,18 @@ bool FileSettingsStore::commit() {
         std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n", aside.c_str());
     }
     document_ = std::move(merged);
+    // What is written is what the answers now stand for: older answers are of keys it holds as
+    // read, or that are compared as changed.
+    answeredFile_ = HeldFile{};
+    struct stat now {};
+    if (held && ::fstat(held.get(), &now) == 0) {
+        answeredFile_.fd = std::move(held);
+        answeredFile_.info = now;
+    }
+    answeredFromDocument_ = true;
+    documentFile_ = HeldFile{};
+    answeredDocument_.clear();
+    answeredDocumentRead_ = false;
     answered_.insert(answered_.end(), changedAnswers_.begin(), changedAnswers_.end());
     answersTidy_ = false;
     std::vector<Answer>().swap(changedAnswers_);
