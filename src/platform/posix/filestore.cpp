@@ -415,7 +415,7 @@ bool FileSettingsStore::commit() {
             break;
         case FileContent::Status::Read:
             unreadable = !merged.parse(disk.bytes).empty();
-            merged.dropUnreadable();  // they stay in the file kept aside
+            if (unreadable) merged.dropUnreadable();  // they stay in the file kept aside
             break;
     }
     struct stat info {};

@@ -320,15 +320,19 @@ void IniDocument::clear() {
 
 void IniDocument::dropUnreadable() {
     for (auto& line : lines_) {
-        if (line.kind == Kind::Unreadable) line.kind = Kind::Dropped;
+        if (line.kind == Kind::Unreadable) {
+            line.kind = Kind::Dropped;
+            endsWithNewline_ = true;  // the last line may be gone: each line gets its line end
+        }
     }
-    endsWithNewline_ = true;
 }
 
 void IniDocument::writeLine(std::string& out, std::uint32_t index, std::uint32_t& last) const {
     const auto& line = lines_[index];
     if (line.kind == Kind::Dropped) return;
     out.append(raw(line));
+    // A last line without a line end gets the file's own when lines follow it.
+    if (crlf_ && index + 1 == readLines_ && !endsWithNewline_) out += '\r';
     out += '\n';
     last = index;
     if (line.section != kNoSection && sections_[line.section].anchor == index) {
@@ -345,6 +349,7 @@ std::string IniDocument::serialize() const {
     for (const auto line : appended_) writeLine(out, line, last);
     if (!endsWithNewline_ && last == readLines_ - 1) {
         out.pop_back();  // the file's last line had no line end, and still is the last
+        if (crlf_) out.pop_back();
     }
     return out;
 }
