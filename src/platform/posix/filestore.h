@@ -18,12 +18,13 @@ namespace orvanto::posix {
 // The settings store as one private text file per user. A commit applies the values set since
 // the last one onto the file as it is on disk at that moment, under an advisory lock shared by
 // every instance, so that what others wrote meanwhile stays; values set to what they already
-// read are no change. A commit never waits for that lock: while another saver holds it, the commit
-// fails at once and heldByAnother() says why. The file is replaced atomically (a crash leaves the
-// old file or the new one, never a torn one), through a symbolic link into the link's target, with
-// the file's mode kept; a read-only file is not saved over, nor links that lead back to themselves.
-// A file that cannot be read whole is kept aside under a name of its own once the new one is
-// written, never overwritten.
+// read are no change. Every line of the file that a commit does not change stays as it is:
+// comments, blank lines, spacing, and sections and keys of others. A commit never waits for that
+// lock: while another saver holds it, the commit fails at once and heldByAnother() says why. The
+// file is replaced atomically (a crash leaves the old file or the new one, never a torn one),
+// through a symbolic link into the link's target, with the file's mode kept; a read-only file is
+// not saved over, nor links that lead back to themselves. A file that cannot be read whole is kept
+// aside under a name of its own once the new one is written, never overwritten.
 class FileSettingsStore final : public platform::SettingsStore {
 public:
     FileSettingsStore(std::filesystem::path file, const platform::Text& text);
