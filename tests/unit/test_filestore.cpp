@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -147,6 +148,163 @@ TEST_F(FileStore, SectionsAndKeysItDoesNotKnowAreKept) {
     EXPECT_EQ(again.get("Orvanto", "more", "x", ""), "1");
     EXPECT_EQ(again.get("Orvanto", "settings", "b", ""), "/bin/b");
     EXPECT_FALSE(std::filesystem::exists(file().string() + ".unreadable"));
+}
+
+// A save rewrites only the lines of the values it changes and adds its new keys after the last
+// key of their section: the rest of the file stays byte for byte and in place, whatever another
+// program or the user wrote there.
+TEST_F(FileStore, EveryLineASaveDoesNotChangeStaysByteForByte) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::vector<std::pair<std::string, std::string>> sets;
+        std::string after;
+        bool keptAside = false;
+    };
+    const Case cases[] = {
+        {"comments, blanks, spacing and others' sections; one added, one changed, one deleted",
+         "; my notes about the menu\n"
+         "# a second comment\n"
+         "\n"
+         "[Other]\n"
+         "keep=me\n"
+         "\n"
+         "[Tool/window]\n"
+         "  width =  640  \n"
+         "[Orvanto/settings]\n"
+         "list = a,b\n"
+         "; a is my editor\n"
+         "a   =   /bin/a\n"
+         "b=/bin/b\n"
+         "future=theirs\n"
+         "\n"
+         "[Later]\n"
+         "x=1\n",
+         {{"a", "/usr/bin/a"}, {"c", "/bin/c"}, {"list", "a,c"}},
+         "; my notes about the menu\n"
+         "# a second comment\n"
+         "\n"
+         "[Other]\n"
+         "keep=me\n"
+         "\n"
+         "[Tool/window]\n"
+         "  width =  640  \n"
+         "[Orvanto/settings]\n"
+         "list = a,c\n"
+         "; a is my editor\n"
+         "a   =   /usr/bin/a\n"
+         "b=/bin/b\n"
+         "future=theirs\n"
+         "c=/bin/c\n"
+         "\n"
+         "[Later]\n"
+         "x=1\n"},
+        {"only another program's section without a slash",
+         "[Other]\nkeep=me\n",
+         {{"a", "/bin/a"}, {"list", "a"}},
+         "[Other]\nkeep=me\n\n[Orvanto/settings]\na=/bin/a\nlist=a\n"},
+        {"lines ending in CR LF, the last without a line end",
+         "; notes\r\n[Orvanto/settings]\r\nlist=a\r\na=/bin/a",
+         {{"b", "/bin/b"}, {"list", "a,b"}},
+         "; notes\r\n[Orvanto/settings]\r\nlist=a,b\r\na=/bin/a\r\nb=/bin/b\r\n"},
+        {"a section given twice, names in other cases",
+         "[orvanto/Settings]\nLIST=a\n[Other/x]\ny=1\n[Orvanto/settings]\nA=/bin/a\n",
+         {{"a", "/usr/bin/a"}, {"b", "/bin/b"}, {"list", "a,b"}},
+         "[orvanto/Settings]\nLIST=a,b\n[Other/x]\ny=1\n[Orvanto/settings]\nA=/usr/bin/a\n"
+         "b=/bin/b\n"},
+        {"values that need escapes, next to a hand-written backslash",
+         "[Orvanto/settings]\nlist=t\nt=xterm -T My\\ Term\n",
+         {{"t", " tab\there "}, {"list", "t,u"}, {"u", "C:\\u"}},
+         "[Orvanto/settings]\nlist=t,u\nt=\\x20tab\\there\\x20\nu=C:\\\\u\n"},
+        {"no file yet",
+         "",
+         {{"a", "/bin/a"}, {"list", "a"}},
+         "# Orvanto settings. Names and values escape \\ and control characters;\n"
+         "# names also escape = [ ] ; # and / as \\xHH.\n"
+         "\n"
+         "[Orvanto/settings]\n"
+         "a=/bin/a\n"
+         "list=a\n"},
+        {"a line that is no INI at all: kept aside whole, the rest kept in the new file",
+         "; notes\n[Orvanto/settings]\nlist=a\nthis line is garbage\na=/bin/a\n",
+         {{"list", ""}},
+         "; notes\n[Orvanto/settings]\nlist=\na=/bin/a\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder dir;
+        const auto path = dir / "settings.ini";
+        if (!c.before.empty()) test::writeFile(path, c.before);
+        testing::internal::CaptureStderr();
+        FileSettingsStore store(path, text);
+        EXPECT_EQ(store.readReport().empty(), !c.keptAside) << store.readReport();
+        for (const auto& [key, value] : c.sets) {
+            store.get("Orvanto", "settings", key, "");
+            store.set("Orvanto", "settings", key, value);
+        }
+        ASSERT_TRUE(store.commit());
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(test::readFile(path), c.after);
+        EXPECT_EQ(keptAside(dir.path()).size(), c.keptAside ? 1u : 0u);
+        FileSettingsStore back(path, text);
+        EXPECT_EQ(back.readReport(), "");
+        for (const auto& [key, value] : c.sets) {
+            EXPECT_EQ(back.get("Orvanto", "settings", key, "<missing>"), value) << key;
+        }
+    }
+}
+
+// Two values of 16 bytes that std::hash takes for one: the hash of the standard library (64-bit
+// MurmurHash2) mixes each 8 bytes by steps that can be undone, so a second block can be chosen that
+// brings both to the same state.
+std::pair<std::string, std::string> valuesHashedAlike() {
+    constexpr std::uint64_t mul = (std::uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
+    constexpr std::uint64_t seed = 0xc70f6907;
+    std::uint64_t inverse = mul;  // Newton's iteration for the inverse of an odd number mod 2^64
+    for (int i = 0; i < 6; ++i) inverse *= 2 - mul * inverse;
+    auto shiftMix = [](std::uint64_t v) { return v ^ (v >> 47); };
+    auto mix = [&](std::uint64_t block) { return shiftMix(block * mul) * mul; };
+    auto unmix = [&](std::uint64_t mixed) { return shiftMix(mixed * inverse) * inverse; };
+    auto load = [](std::string_view bytes) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, bytes.data(), sizeof block);
+        return block;
+    };
+    const std::string first = "/usr/bin/editor1", other = "/opt/bin";
+    const std::uint64_t start = seed ^ (16 * mul);
+    const std::uint64_t afterFirst = (start ^ mix(load(first))) * mul;
+    const std::uint64_t afterOther = (start ^ mix(load(other))) * mul;
+    const std::uint64_t tail = unmix(afterFirst ^ afterOther ^ mix(load(first.substr(8))));
+    std::string second = other;
+    second.append(reinterpret_cast<const char*>(&tail), sizeof tail);
+    return {first, second};
+}
+
+// Whether a value is new is decided on the value: one that hashes like the value read is written
+// too, also after the store freed what it read.
+TEST_F(FileStore, AValueThatHashesLikeTheOneReadIsStillSaved) {
+    const auto [read, other] = valuesHashedAlike();
+    ASSERT_NE(read, other);
+    if (std::hash<std::string>{}(read) != std::hash<std::string>{}(other)) {
+        GTEST_SKIP() << "this standard library hashes otherwise";
+    }
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "after a release" : "as read");
+        test::TempFolder dir;
+        const auto path = dir / "settings.ini";
+        {
+            FileSettingsStore writer(path, text);
+            writer.set("Orvanto", "settings", "e", read);
+            ASSERT_TRUE(writer.commit());
+        }
+        FileSettingsStore store(path, text);
+        EXPECT_EQ(store.get("Orvanto", "settings", "e", ""), read);
+        if (released) store.release();
+        store.set("Orvanto", "settings", "e", other);
+        ASSERT_TRUE(store.commit());
+        EXPECT_EQ(FileSettingsStore(path, text).get("Orvanto", "settings", "e", ""), other);
+    }
 }
 
 TEST_F(FileStore, AFileThatCannotBeParsedIsKeptAsideBeforeANewOneIsWritten) {

@@ -5,19 +5,17 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <system_error>
+#include <optional>
 
+#include "platform/posix/atomicfile.h"
 #include "platform/posix/regularfile.h"
 #include "platform/posix/scopedfd.h"
 
@@ -25,127 +23,52 @@ namespace orvanto::posix {
 
 namespace {
 
-constexpr mode_t kFolderMode = 0700;
 constexpr std::size_t kLargestFile = 16 * 1024 * 1024;
-constexpr std::size_t kTemporarySuffix = 6;  // mkostemp's XXXXXX
 
 std::string errorText(int error) {
     return std::strerror(error);
 }
 
-// Creates `folder` and any missing parents, private to the user.
-bool makeFolders(const std::filesystem::path& folder) {
-    if (folder.empty()) {
-        return true;
-    }
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) == 0) {
-        return S_ISDIR(info.st_mode);
-    }
-    if (!makeFolders(folder.parent_path())) {
-        return false;
-    }
-    return ::mkdir(folder.c_str(), kFolderMode) == 0 || errno == EEXIST;
+// What an answer keeps of a value: a hash with its lowest bit set, or 0 for a key that was missing
+// and answered as empty.
+std::uint64_t answerHash(std::string_view value, bool found) {
+    return !found && value.empty() ? 0 : std::hash<std::string_view>{}(value) | 1;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    const char* next = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, next, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
+// Whether the bytes are still those of when `b` was taken. Not the change time: that moves when a
+// save replaces the file and so unlinks the one held.
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-void syncFolder(const std::filesystem::path& folder) {
-    const ScopedFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
-}
-
-// The file that `path` names once symbolic links are followed (a dotfile manager's link into
-// its repository). It need not exist yet.
-std::filesystem::path followLinks(std::filesystem::path path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) break;
-        auto target = std::filesystem::read_symlink(path, error);
-        if (error) break;
-        path = target.is_absolute() ? target : (path.parent_path() / target).lexically_normal();
+// The bytes of `fd`, when it still is the file `info` describes, before and after the read.
+std::optional<std::string> readHeld(int fd, const struct stat& info) {
+    struct stat now {};
+    if (fd < 0 || ::fstat(fd, &now) != 0 || !sameFile(now, info) ||
+        static_cast<std::size_t>(info.st_size) > kLargestFile) {
+        return std::nullopt;
     }
-    return path;
-}
-
-// An exclusive flock() on a lock file, held while the object lives, or not taken at all: it never
-// waits for another saver (a copy stopped mid-save holds it for as long as it is stopped). The lock
-// file stays: removing it would let two savers lock two different files.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600)) {
-        while (fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EINTR) {
-                const int error = errno;  // for the caller's message, whatever close() does
-                fd_.reset();
-                errno = error;
-            }
-        }
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return std::nullopt;
+        done += static_cast<std::size_t>(got);
     }
-
-    bool held() const { return static_cast<bool>(fd_); }
-
-private:
-    ScopedFd fd_;
-};
-
-// Removes the temporaries ".NAME.XXXXXX" that a saver killed before its rename left in `folder`.
-// Only called under the lock, so none of them belongs to a save in progress.
-void removeStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
-    const std::string prefix = "." + name + ".";
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const auto candidate = entry.path().filename().string();
-        if (candidate.size() == prefix.size() + kTemporarySuffix && candidate.starts_with(prefix) &&
-            std::all_of(candidate.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                        candidate.end(), [](unsigned char c) { return std::isalnum(c); }) &&
-            entry.is_regular_file(error)) {
-            ::unlink(entry.path().c_str());
-        }
-    }
-}
-
-// Gives the bytes of `file` a second name of their own beside it, NAME.unreadable-DATE-TIME
-// with a counter when that is taken; never replaces another file. Empty when it cannot.
-std::filesystem::path keepAside(const std::filesystem::path& file) {
-    char stamp[32];
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    for (int counter = 1; counter < 10000; ++counter) {
-        auto aside = file;
-        aside += std::string(".unreadable-") + stamp;
-        if (counter > 1) aside += "-" + std::to_string(counter);
-        if (::link(file.c_str(), aside.c_str()) == 0) return aside;
-        if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) break;
-        // A file system without hard links: a copy, created exclusively.
-        std::error_code error;
-        if (std::filesystem::copy_file(file, aside, error)) return aside;
-        if (error != std::errc::file_exists) break;
-    }
-    return {};
+    if (::fstat(fd, &now) != 0 || !sameFile(now, info)) return std::nullopt;
+    return bytes;
 }
 
 }  // namespace
 
 FileSettingsStore::FileSettingsStore(std::filesystem::path file, const platform::Text& text)
-    : file_(std::move(file)), text_(text), document_(text), changes_(text) {}
+    : file_(std::move(file)),
+      text_(text),
+      document_(text),
+      changes_(text),
+      answeredDocument_(text) {}
 
 std::uint64_t FileSettingsStore::keyHash(std::string_view application, std::string_view section,
                                          std::string_view key) const {
@@ -204,6 +127,18 @@ void FileSettingsStore::load() const {
         std::fprintf(stderr, "Orvanto: %s\n", what.c_str());
     };
     const auto disk = readRegularFile(file_, kLargestFile);
+    // The file read is held open, to tell later what it held: opened again, it must be the same.
+    answeredFromDocument_ = false;
+    documentFile_ = HeldFile{};
+    documentFile_.missing = disk.status == FileContent::Status::Missing;
+    if (disk.status == FileContent::Status::Read) {
+        ScopedFd fd(::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        struct stat now {};
+        if (fd && ::fstat(fd.get(), &now) == 0 && sameFile(now, disk.info)) {
+            documentFile_.fd = std::move(fd);
+            documentFile_.info = now;
+        }
+    }
     switch (disk.status) {
         case FileContent::Status::Missing:
             return;
@@ -245,11 +180,45 @@ std::string FileSettingsStore::readReport() const {
 std::string FileSettingsStore::get(std::string_view application, std::string_view section,
                                    std::string_view key, std::string_view fallback) const {
     load();
-    const std::string* value = document_.find(application, section, key);
-    std::string answer = value != nullptr ? *value : std::string(fallback);
-    answered_.emplace_back(keyHash(application, section, key), std::hash<std::string>{}(answer));
+    if (!answeredFromDocument_) {
+        answeredFile_ = std::move(documentFile_);
+        answeredFromDocument_ = true;
+        answeredDocument_.clear();
+        answeredDocumentRead_ = false;
+    }
+    const auto value = document_.find(application, section, key);
+    std::string answer = value ? *value : std::string(fallback);
+    answered_.emplace_back(keyHash(application, section, key),
+                           answerHash(answer, value.has_value()));
     answersTidy_ = false;
     return answer;
+}
+
+bool FileSettingsStore::isAsAnswered(std::string_view application, std::string_view section,
+                                     std::string_view key, std::string_view value,
+                                     std::uint64_t answer) const {
+    if (answer == 0) return value.empty();
+    if (answer != answerHash(value, true)) return false;
+    // Hashes alike say nothing: the value is compared with the one the file held.
+    const IniDocument* read = nullptr;
+    if (answeredFromDocument_) {
+        read = &document_;  // no set() has touched this key in it
+    } else {
+        if (!answeredDocumentRead_) {
+            answeredDocumentRead_ = true;
+            answeredDocumentUsable_ = answeredFile_.missing;
+            if (!answeredFile_.missing) {
+                if (const auto bytes = readHeld(answeredFile_.fd.get(), answeredFile_.info)) {
+                    answeredDocument_.parse(*bytes);
+                    answeredDocumentUsable_ = true;
+                }
+            }
+        }
+        if (answeredDocumentUsable_) read = &answeredDocument_;
+    }
+    if (read == nullptr) return false;  // that file is gone or changed in place: a change
+    const auto held = read->find(application, section, key);
+    return held && *held == value;
 }
 
 void FileSettingsStore::set(std::string_view application, std::string_view section,
@@ -258,21 +227,25 @@ void FileSettingsStore::set(std::string_view application, std::string_view secti
     // Setting what was read is no change: the file keeps what it holds then, which may be what
     // another instance or the user wrote meanwhile.
     const std::uint64_t name = keyHash(application, section, key);
-    const std::uint64_t stored = std::hash<std::string_view>{}(value);
     const std::uint64_t* answered = answerFor(name);
-    if (answered != nullptr && *answered == stored &&
-        changes_.find(application, section, key) == nullptr) {
+    if (answered != nullptr && !changes_.find(application, section, key) &&
+        isAsAnswered(application, section, key, value, *answered)) {
         return;
     }
     changes_.set(application, section, key, value);
     document_.set(application, section, key, value);
-    changedAnswers_.emplace_back(name, stored);
+    changedAnswers_.emplace_back(name, answerHash(value, true));
 }
 
 void FileSettingsStore::release() {
     // Values not yet saved stay, and so does a file that could not be read whole, as read.
     if (!changes_.empty() || !report_.empty() || !loaded_) return;
     document_.clear();
+    answeredDocument_.clear();
+    answeredDocumentRead_ = false;
+    if (!answeredFromDocument_) answeredFile_ = std::move(documentFile_);
+    answeredFromDocument_ = false;  // the answers stay those of that file
+    documentFile_ = HeldFile{};
     loaded_ = false;
     released_ = true;
     tidyAnswers();
@@ -292,26 +265,17 @@ bool FileSettingsStore::commit() {
         std::fprintf(stderr, "Orvanto: cannot save %s (%s).\n", file_.c_str(), why.c_str());
         return false;
     };
-    const auto target = followLinks(file_);
-    std::error_code linkError;
-    if (std::filesystem::is_symlink(target, linkError)) {
-        // Links that lead back to themselves, or too many of them: there is no file to replace.
-        return fail("its symbolic links lead to no file");
-    }
-    const auto folder = target.parent_path();
-    const auto name = target.filename().string();
-    if (!makeFolders(folder)) {
-        return fail("cannot create " + folder.string() + ": " + errorText(errno));
-    }
-    const FileLock lock(folder / ("." + name + ".lock"));
-    if (!lock.held()) {
-        if (errno == EWOULDBLOCK) {
+    AtomicFile replacement(file_);
+    switch (replacement.state()) {
+        case AtomicFile::State::Ready:
+            break;
+        case AtomicFile::State::HeldByAnother:
             heldByAnother_ = true;  // the caller decides how long to try again; nothing is said
             return false;
-        }
-        return fail("cannot lock it: " + errorText(errno));
+        case AtomicFile::State::Failed:
+            return fail(replacement.error());
     }
-    removeStaleTemporaries(folder, name);
+    const auto& target = replacement.target();
 
     // The file as it is now, with only this save's changes applied.
     IniDocument merged(text_);
@@ -328,13 +292,8 @@ bool FileSettingsStore::commit() {
             break;
         case FileContent::Status::Read:
             unreadable = !merged.parse(disk.bytes).empty();
+            if (unreadable) merged.dropUnreadable();  // they stay in the file kept aside
             break;
-    }
-    struct stat info {};
-    const bool exists = ::stat(target.c_str(), &info) == 0;
-    if (exists && ((info.st_mode & 0222) == 0 ||
-                   ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
-        return fail("the file is read-only");
     }
     merged.setAll(changes_);
 
@@ -352,41 +311,28 @@ bool FileSettingsStore::commit() {
         }
         start = end + 1;
     }
-    auto pattern = (folder / ("." + name + ".XXXXXX")).string();
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);  // created 0600
-    if (fd < 0) {
-        return fail(errorText(errno));
+    // What could not be read is kept aside whole, under a name of its own.
+    if (!replacement.replace(content, unreadable)) {
+        return fail(replacement.error());
     }
-    const bool written = (!exists || ::fchmod(fd, info.st_mode & 07777) == 0) &&
-                         writeAll(fd, content) && ::fsync(fd) == 0;
-    const int saved = errno;
-    if (::close(fd) != 0 || !written) {
-        const int error = written ? errno : saved;
-        ::unlink(pattern.c_str());
-        return fail(errorText(error));
-    }
-    // What could not be read gets a name of its own only now that its successor is safely
-    // written, and loses it again if the successor cannot take its place.
-    std::filesystem::path aside;
-    if (unreadable) {
-        aside = keepAside(target);
-        if (aside.empty()) {
-            const int error = errno;
-            ::unlink(pattern.c_str());
-            return fail("cannot keep the unreadable file aside: " + errorText(error));
-        }
-    }
-    if (::rename(pattern.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(pattern.c_str());
-        if (!aside.empty()) ::unlink(aside.c_str());
-        return fail(errorText(error));
-    }
-    syncFolder(folder);
-    if (!aside.empty()) {
-        std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n", aside.c_str());
+    if (!replacement.keptAside().empty()) {
+        std::fprintf(stderr, "Orvanto: kept the unreadable settings file as %s.\n",
+                     replacement.keptAside().c_str());
     }
     document_ = std::move(merged);
+    // What is written is what the answers now stand for: older answers are of keys it holds as
+    // read, or that are compared as changed.
+    answeredFile_ = HeldFile{};
+    ScopedFd held = replacement.takeWritten();
+    struct stat now {};
+    if (held && ::fstat(held.get(), &now) == 0) {
+        answeredFile_.fd = std::move(held);
+        answeredFile_.info = now;
+    }
+    answeredFromDocument_ = true;
+    documentFile_ = HeldFile{};
+    answeredDocument_.clear();
+    answeredDocumentRead_ = false;
     answered_.insert(answered_.end(), changedAnswers_.begin(), changedAnswers_.end());
     answersTidy_ = false;
     std::vector<Answer>().swap(changedAnswers_);

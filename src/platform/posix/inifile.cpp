@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/inifile.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace orvanto::posix {
 
 namespace {
@@ -176,6 +179,24 @@ std::size_t findSeparator(std::string_view line) {
     return std::string_view::npos;
 }
 
+// Where the value of key line `raw` starts and ends in it, blanks around it left out.
+std::pair<std::size_t, std::size_t> valueSpan(std::string_view raw) {
+    const auto line = trim(raw);
+    const auto value = trim(line.substr(findSeparator(line) + 1));
+    const auto start = static_cast<std::size_t>(value.data() - raw.data());
+    return {start, start + value.size()};
+}
+
+std::string keyOf(std::string_view raw) {
+    const auto line = trim(raw);
+    return unescape(trim(line.substr(0, findSeparator(line))));
+}
+
+std::string valueOf(std::string_view raw) {
+    const auto [start, end] = valueSpan(raw);
+    return unescape(raw.substr(start, end - start));
+}
+
 }  // namespace
 
 std::string IniDocument::sectionKey(std::string_view application, std::string_view section) const {
@@ -185,23 +206,25 @@ std::string IniDocument::sectionKey(std::string_view application, std::string_vi
     return key;
 }
 
-IniDocument::Section& IniDocument::sectionFor(std::string_view application,
-                                              std::string_view section) {
-    auto [it, added] =
-        sectionIndex_.try_emplace(sectionKey(application, section), sections_.size());
-    if (added) {
-        sections_.push_back({std::string(application), std::string(section), {}, {}});
-    }
-    return sections_[it->second];
+std::string IniDocument::valueKey(std::uint32_t section, std::string_view key) const {
+    std::string folded(reinterpret_cast<const char*>(&section), sizeof section);
+    folded += text_->foldCase(key);
+    return folded;
 }
 
-void IniDocument::put(Section& section, std::string_view key, std::string_view value) {
-    auto [it, added] = section.index.try_emplace(text_->foldCase(key), section.values.size());
+std::uint32_t IniDocument::addLine(std::string_view text, std::uint32_t section, Kind kind) {
+    lines_.push_back({buffer_.size(), static_cast<std::uint32_t>(text.size()), section, kind});
+    buffer_.append(text);
+    return static_cast<std::uint32_t>(lines_.size() - 1);
+}
+
+std::uint32_t IniDocument::sectionFor(std::string_view application, std::string_view section) {
+    const auto id = static_cast<std::uint32_t>(sections_.size());
+    auto [it, added] = sectionIndex_.try_emplace(sectionKey(application, section), id);
     if (added) {
-        section.values.emplace_back(std::string(key), std::string(value));
-    } else {
-        section.values[it->second].second = value;
+        sections_.push_back({std::string(application), std::string(section), kNoLine, {}});
     }
+    return it->second;
 }
 
 std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
@@ -209,112 +232,184 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
     std::vector<Problem> problems;
     if (content.starts_with("\xEF\xBB\xBF")) {
         content.remove_prefix(3);  // the byte-order mark some editors put first
+        byteOrderMark_ = true;
     }
-    Section* current = nullptr;
+    buffer_.assign(content);
+    endsWithNewline_ = content.empty() || content.back() == '\n';
+    constexpr std::uint32_t kBrokenHeader = kNoSection - 1;
+    std::uint32_t current = kNoSection;  // keys before any header are no section's
     std::size_t number = 0;
-    while (!content.empty()) {
+    for (std::size_t start = 0; start < content.size();) {
         ++number;
-        auto end = content.find('\n');
-        const auto raw = content.substr(0, end);
-        content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
+        const auto end = std::min(content.find('\n', start), content.size());
+        const auto raw = content.substr(start, end - start);
+        const auto index = static_cast<std::uint32_t>(lines_.size());
+        lines_.push_back({start, static_cast<std::uint32_t>(raw.size()), kNoSection, Kind::Other});
+        auto& entry = lines_.back();
+        start = end + 1;
+        if (number == 1) crlf_ = raw.ends_with('\r');
+        auto unreadable = [&](std::string reason) {
+            entry.kind = Kind::Unreadable;
+            problems.push_back({number, std::move(reason)});
+        };
         if (raw.size() > IniDocument::kLongestLine) {
-            problems.push_back({number, "a line longer than 512 KiB"});
+            unreadable("a line longer than 512 KiB");
             continue;
         }
         if (raw.find('\0') != std::string_view::npos) {
-            problems.push_back({number, "a NUL byte"});
+            unreadable("a NUL byte");
             continue;
         }
         if (!isUtf8(raw)) {
-            problems.push_back({number, "text that is not UTF-8"});
+            unreadable("text that is not UTF-8");
             continue;
         }
-        auto line = trim(raw);
-
+        const auto line = trim(raw);
         if (line.empty() || line.front() == '#' || line.front() == ';') {
             continue;
         }
         if (line.front() == '[') {
             if (line.back() != ']') {
-                problems.push_back({number, "a section header without its closing \"]\""});
-                current = nullptr;
+                unreadable("a section header without its closing \"]\"");
+                current = kBrokenHeader;
                 continue;
             }
-            auto inner = line.substr(1, line.size() - 2);
-            auto slash = inner.find('/');
+            entry.kind = Kind::Header;
+            const auto inner = line.substr(1, line.size() - 2);
+            const auto slash = inner.find('/');
             if (slash == std::string_view::npos) {
-                problems.push_back(
-                    {number, "a section header that is not \"[application/section]\""});
-                current = nullptr;
+                current = kNoSection;  // another program's section: kept, never ours
                 continue;
             }
             current =
-                &sectionFor(unescape(inner.substr(0, slash)), unescape(inner.substr(slash + 1)));
+                sectionFor(unescape(inner.substr(0, slash)), unescape(inner.substr(slash + 1)));
+            entry.section = current;
+            sections_[current].anchor = index;
             continue;
         }
-        auto separator = findSeparator(line);
-        if (separator == std::string_view::npos) {
-            problems.push_back({number, "a line that is neither a header nor key=value"});
+        if (findSeparator(line) == std::string_view::npos) {
+            unreadable("a line that is neither a header nor key=value");
             continue;
         }
-        if (current == nullptr) {
-            problems.push_back({number, "a value outside any readable section"});
+        if (current == kBrokenHeader) {
+            unreadable("a value under a section header that cannot be read");
             continue;
         }
-        put(*current, unescape(trim(line.substr(0, separator))),
-            unescape(trim(line.substr(separator + 1))));
+        entry.kind = Kind::Key;
+        if (current == kNoSection) continue;
+        entry.section = current;
+        keys_[valueKey(current, keyOf(raw))] = index;
+        sections_[current].anchor = index;
     }
+    readLines_ = static_cast<std::uint32_t>(lines_.size());
     return problems;
 }
 
 void IniDocument::clear() {
+    std::string().swap(buffer_);
+    byteOrderMark_ = false;
+    endsWithNewline_ = true;
+    crlf_ = false;
+    readLines_ = 0;
+    std::vector<Line>().swap(lines_);
     std::vector<Section>().swap(sections_);
-    std::unordered_map<std::string, std::size_t>().swap(sectionIndex_);
+    std::vector<std::uint32_t>().swap(appended_);
+    std::unordered_map<std::string, std::uint32_t>().swap(sectionIndex_);
+    std::unordered_map<std::string, std::uint32_t>().swap(keys_);
+}
+
+void IniDocument::dropUnreadable() {
+    for (auto& line : lines_) {
+        if (line.kind == Kind::Unreadable) {
+            line.kind = Kind::Dropped;
+            endsWithNewline_ = true;  // the last line may be gone: each line gets its line end
+        }
+    }
+}
+
+void IniDocument::writeLine(std::string& out, std::uint32_t index, std::uint32_t& last) const {
+    const auto& line = lines_[index];
+    if (line.kind == Kind::Dropped) return;
+    out.append(raw(line));
+    // A last line without a line end gets the file's own when lines follow it.
+    if (crlf_ && index + 1 == readLines_ && !endsWithNewline_) out += '\r';
+    out += '\n';
+    last = index;
+    if (line.section != kNoSection && sections_[line.section].anchor == index) {
+        for (const auto added : sections_[line.section].added) writeLine(out, added, last);
+    }
 }
 
 std::string IniDocument::serialize() const {
-    std::string out =
-        "# Orvanto settings. Names and values escape \\ and control characters;\n"
-        "# names also escape = [ ] ; # and / as \\xHH.\n";
-    for (const auto& section : sections_) {
-        out += '\n';
-        out += '[';
-        out += escape(section.application, true);
-        out += '/';
-        out += escape(section.section, true);
-        out += "]\n";
-        for (const auto& [key, value] : section.values) {
-            out += escape(key, true);
-            out += '=';
-            out += escape(value, false);
-            out += '\n';
-        }
+    std::string out;
+    out.reserve(buffer_.size() + lines_.size() + 3);
+    if (byteOrderMark_) out += "\xEF\xBB\xBF";
+    std::uint32_t last = kNoLine;
+    for (std::uint32_t i = 0; i < readLines_; ++i) writeLine(out, i, last);
+    for (const auto line : appended_) writeLine(out, line, last);
+    if (!endsWithNewline_ && last == readLines_ - 1) {
+        out.pop_back();  // the file's last line had no line end, and still is the last
+        if (crlf_) out.pop_back();
     }
     return out;
 }
 
-const std::string* IniDocument::find(std::string_view application, std::string_view section,
-                                     std::string_view key) const {
-    auto s = sectionIndex_.find(sectionKey(application, section));
-    if (s == sectionIndex_.end()) {
-        return nullptr;
-    }
-    const auto& found = sections_[s->second];
-    auto k = found.index.find(text_->foldCase(key));
-    return k == found.index.end() ? nullptr : &found.values[k->second].second;
+std::optional<std::string> IniDocument::find(std::string_view application, std::string_view section,
+                                             std::string_view key) const {
+    const auto s = sectionIndex_.find(sectionKey(application, section));
+    if (s == sectionIndex_.end()) return std::nullopt;
+    const auto k = keys_.find(valueKey(s->second, key));
+    if (k == keys_.end()) return std::nullopt;
+    return valueOf(raw(lines_[k->second]));
 }
 
 void IniDocument::set(std::string_view application, std::string_view section, std::string_view key,
                       std::string_view value) {
-    put(sectionFor(application, section), key, value);
+    const std::string end = crlf_ ? "\r" : "";
+    const auto id = sectionFor(application, section);
+    auto [it, added] = keys_.try_emplace(valueKey(id, key), kNoLine);
+    if (!added) {
+        // The key's line keeps its spelling and spacing; only the value is written anew.
+        auto& line = lines_[it->second];
+        const auto text = raw(line);
+        const auto [start, stop] = valueSpan(text);
+        std::string edited(text.substr(0, start));
+        edited += escape(value, false);
+        edited += text.substr(stop);
+        line.offset = buffer_.size();
+        line.length = static_cast<std::uint32_t>(edited.size());
+        buffer_ += edited;
+        return;
+    }
+    if (sections_[id].anchor == kNoLine) {
+        // A section of its own at the end, after a blank line; a new file first says what it is.
+        if (lines_.empty()) {
+            appended_.push_back(addLine(
+                "# Orvanto settings. Names and values escape \\ and control characters;" + end,
+                kNoSection, Kind::Other));
+            appended_.push_back(addLine("# names also escape = [ ] ; # and / as \\xHH." + end,
+                                        kNoSection, Kind::Other));
+        }
+        if (!appended_.empty() || (readLines_ > 0 && !trim(raw(lines_[readLines_ - 1])).empty())) {
+            appended_.push_back(addLine(end, kNoSection, Kind::Other));
+        }
+        const auto header =
+            addLine("[" + escape(application, true) + "/" + escape(section, true) + "]" + end, id,
+                    Kind::Header);
+        sections_[id].anchor = header;
+        appended_.push_back(header);
+    }
+    const auto line = addLine(escape(key, true) + "=" + escape(value, false) + end, id, Kind::Key);
+    it->second = line;
+    sections_[id].added.push_back(line);
 }
 
 void IniDocument::setAll(const IniDocument& changes) {
-    for (const auto& section : changes.sections_) {
-        auto& here = sectionFor(section.application, section.section);
-        for (const auto& [key, value] : section.values) {
-            put(here, key, value);
-        }
+    for (const auto& line : changes.lines_) {
+        if (line.kind != Kind::Key || line.section == kNoSection) continue;
+        const auto& section = changes.sections_[line.section];
+        const auto text = changes.raw(line);
+        set(section.application, section.section, keyOf(text), valueOf(text));
     }
 }
 
