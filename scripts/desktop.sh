@@ -4,7 +4,7 @@
 # keeps the array `pids` of what to stop at the end.
 
 # Waits up to $1 seconds for the command in the remaining arguments to succeed. The desktop's
-# own programs get 30: on two busy cores trayer has taken more than 10 to map its window.
+# own programs get 30: two busy cores make them slow to start.
 until_true() {
     local tries=$(($1 * 20)); shift
     while ((tries-- > 0)); do "$@" >/dev/null 2>&1 && return 0; sleep 0.05; done
@@ -26,11 +26,23 @@ start_desktop() {
     openbox >/dev/null 2>&1 & pids+=($!)
 }
 
-# Starts trayer, an XEmbed tray host, at the top right of the screen.
+# Starts trayer, an XEmbed tray host, at the top right of the screen. On a busy machine trayer
+# has ended at once, unable to open a display that had just answered: it is started again until
+# its window shows, for up to 30 seconds.
 start_tray() {
-    trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel --height 32 \
-        --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 & pids+=($!)
-    until_true 30 xdotool search --class trayer || { echo "trayer did not start" >&2; return 1; }
+    local until=$((SECONDS + 30)) tray
+    while ((SECONDS < until)); do
+        trayer --edge top --align right --widthtype pixel --width 160 --heighttype pixel \
+            --height 32 --SetDockType true --transparent false --tint 0x404040 >/dev/null 2>&1 &
+        tray=$!
+        pids+=($tray)
+        while kill -0 "$tray" 2>/dev/null && ((SECONDS < until)); do
+            xdotool search --class trayer >/dev/null 2>&1 && return 0
+            sleep 0.05
+        done
+    done
+    echo "trayer did not start" >&2
+    return 1
 }
 
 # Starts tint2, a panel along the bottom with a taskbar, the tray and a clock, so that a window
