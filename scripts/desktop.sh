@@ -24,6 +24,9 @@ start_desktop() {
     rm -f "$number"
     until_true 30 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
     openbox >/dev/null 2>&1 & pids+=($!)
+    # Windows mapped before the window manager runs are never activated through it.
+    until_true 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        { echo "openbox did not start" >&2; return 1; }
 }
 
 # Starts trayer, an XEmbed tray host, at the top right of the screen. On a busy machine trayer
