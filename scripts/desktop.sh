@@ -23,10 +23,28 @@ start_desktop() {
     export DISPLAY=:$(head -n 1 "$number")
     rm -f "$number"
     until_true 30 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
-    openbox >/dev/null 2>&1 & pids+=($!)
-    # Windows mapped before the window manager runs are never activated through it.
-    until_true 30 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { echo "openbox did not start" >&2; return 1; }
+    # Windows mapped before the window manager runs are never activated through it, so the
+    # desktop is ready once openbox names itself on the root window. Like trayer, openbox has
+    # ended at once on a busy machine: it is started again while time is left. A first start
+    # on a new machine has taken more than 30 seconds, hence a minute.
+    local until=$((SECONDS + 60)) manager log
+    log=$(mktemp)
+    while ((SECONDS < until)); do
+        openbox >"$log" 2>&1 &
+        manager=$!
+        pids+=($manager)
+        while kill -0 "$manager" 2>/dev/null && ((SECONDS < until)); do
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+                rm -f "$log"
+                return 0
+            fi
+            sleep 0.05
+        done
+    done
+    echo "openbox did not start:" >&2
+    tail -n 5 "$log" >&2
+    rm -f "$log"
+    return 1
 }
 
 # Starts trayer, an XEmbed tray host, at the top right of the screen. On a busy machine trayer
