@@ -7,6 +7,7 @@
 #include "platform/posix/icutext.h"
 #include "store/entrystore.h"
 #include "support/desk.h"
+#include "support/saves.h"
 #include "support/tempfolder.h"
 
 namespace orvanto {
@@ -54,7 +55,7 @@ void StoreWrite(benchmark::State& state) {
     bool first = true;
     for (auto _ : state) {
         // Every save reads the file on disk, applies its changes and is flushed with fsync.
-        writeEntries(store, first ? table : other, rows);
+        test::saveTable(store, first ? table : other, text);
         first = !first;
     }
     state.SetComplexityN(state.range(0));
@@ -71,7 +72,7 @@ void StoreRead(benchmark::State& state) {
     {
         const auto [table, rows] = filled(text, state.range(0));
         posix::FileSettingsStore store(folder / "settings.ini", text);
-        writeEntries(store, table, rows);
+        test::saveTable(store, table, text);
     }
     for (auto _ : state) {
         posix::FileSettingsStore store(folder / "settings.ini", text);  // parses the file anew

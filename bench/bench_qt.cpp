@@ -14,6 +14,7 @@
 #include "platform/qt/qttray.h"
 #include "settings/settingswindow.h"
 #include "store/entrystore.h"
+#include "support/saves.h"
 #include "support/tempfolder.h"
 #include "tray/traywindow.h"
 
@@ -32,7 +33,7 @@ void FirstSettings(benchmark::State& state) {
                       rows.back());
         }
         posix::FileSettingsStore store(folder / "settings.ini", text);
-        writeEntries(store, table, rows);
+        test::saveTable(store, table, text);
     }
     posix::PosixStarter starter;
     posix::RegFileRegistry registry(folder / "machine.reg", text);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "settings/settingswindow.h"
 
+#include <algorithm>
+
 #include "store/entrystore.h"
 
 namespace orvanto {
@@ -80,6 +82,7 @@ SettingsWindow::SettingsWindow(Services services, HandlerGuard& guard, EditedEnt
       store_(services.store),
       starter_(services.starter),
       rows_(services.text),
+      changes_(services.text),
       window_(services.toolkit, guard, layout()) {
     window_.on(entryList, unlessSaving(&SettingsWindow::chooseRow));
     window_.on(addButton, unlessSaving(&SettingsWindow::add));
@@ -108,6 +111,8 @@ void SettingsWindow::show() {
     if (!window_) {
         window_.make();
         load();
+    } else if (!shown_) {
+        showRows();  // the last save's rebuild may have brought names another copy added
     }
     window_->show();
     shown_ = true;
@@ -119,12 +124,21 @@ void SettingsWindow::addRow(const std::string& name) {
     window_->listInsert(entryList, row, name);
 }
 
-void SettingsWindow::load() {
-    // Every entry, also those past the menu's last slot: when the window loads, the table holds
-    // what the last rebuild read. Sorted once, and handed to the list box in one batch.
+void SettingsWindow::showRows() {
+    // Every entry, also those past the menu's last slot: the table holds what the last rebuild
+    // read. Sorted once, and handed to the list box in one batch.
     const auto names = entries_.table.names();
+    if (names.size() == rows_.rows().size() &&
+        std::all_of(rows_.rows().begin(), rows_.rows().end(),
+                    [&](const std::string& row) { return entries_.table.contains(row); })) {
+        return;  // the rows are the table's already
+    }
     rows_.assign(std::vector<std::string>(names.begin(), names.end()));
     window_->listSetRows(entryList, rows_.rows());
+}
+
+void SettingsWindow::load() {
+    showRows();
     window_->setEnabled(applyButton, false);
     window_->setEnabled(deleteButton, false);
     window_->setEnabled(pathBox, true);
@@ -180,6 +194,7 @@ void SettingsWindow::add() {
             return;
         }
         table.add(window_->text(pathBox), name);
+        changes_.setPath(name);
         addRow(name);
     }
     window_->repaint(entryList);
@@ -194,10 +209,15 @@ void SettingsWindow::applyChanges() {
     if (row >= 0 && !name.empty() && window_->text(entryFrame) == name &&
         table.sameName(rows_.at(row), name) && table.contains(name)) {
         const std::string selected = rows_.at(row);
+        const std::string path = window_->text(pathBox);
+        if (path != table.pathOf(selected) || name != selected) {
+            changes_.remove(selected);
+            changes_.setPath(name);
+        }
         table.remove(selected);
         rows_.remove(row);
         window_->listRemove(entryList, row);
-        table.add(window_->text(pathBox), name);
+        table.add(path, name);
         addRow(name);
     }
     window_->setEnabled(applyButton, false);
@@ -210,6 +230,7 @@ void SettingsWindow::deleteEntry() {
     }
     // The selected row's entry, whatever the name box says now.
     entries_.table.remove(rows_.at(row));
+    changes_.remove(rows_.at(row));
     rows_.remove(row);
     window_->listRemove(entryList, row);
     window_->setText(pathBox, "");
@@ -231,7 +252,7 @@ void SettingsWindow::takeProgram(const std::string& file) {
     fileDialog_.fileName = file;  // Browse offers it again
 }
 
-bool SettingsWindow::save() {
+platform::SettingsStore::SaveResult::Status SettingsWindow::save() {
     // While another program writes the settings, the same save is tried again for a moment, with
     // the icon, the bus and the hand-over served in between. "Close" runs as a handler, so the
     // guard is busy meanwhile: the icon opens no menu (no "Exit") and a second start shows nothing.
@@ -240,23 +261,30 @@ bool SettingsWindow::save() {
         ~Saving() { saving = false; }
         bool& saving;
     } waiting(saving_);
-    bool saved = writeEntries(store_, entries_.table, rows_.rows());
+    const auto before = [this](std::string_view a, std::string_view b) {
+        return rows_.before(a, b);
+    };
+    using Status = platform::SettingsStore::SaveResult::Status;
+    auto result = saveEntries(store_, entries_.table, changes_, before);
     const auto giveUp = std::chrono::steady_clock::now() + kOthersWritingPatience;
-    while (!saved && store_.heldByAnother() && std::chrono::steady_clock::now() < giveUp) {
+    while (result.status == Status::HeldByAnother && std::chrono::steady_clock::now() < giveUp) {
         toolkit_.serveEventsFor(kOthersWritingRetry);
-        saved = store_.commit();
+        result = saveEntries(store_, entries_.table, changes_, before);
     }
-    return saved;
+    return result.status;
 }
 
 void SettingsWindow::close() {
     // A save that failed is said, and the window stays as it is, so that nothing typed is lost
     // and the store keeps what it held.
-    if (!save()) {
-        toolkit_.messageBox(store_.heldByAnother() ? kOthersWriting : kNotSaved, "",
+    using Status = platform::SettingsStore::SaveResult::Status;
+    if (const auto status = save(); status != Status::Saved) {
+        toolkit_.messageBox(status == Status::HeldByAnother ? kOthersWriting : kNotSaved, "",
                             platform::MessageStyle::Critical, window_.get());
         return;
     }
+    // The store holds every change now, and the rebuild reads them back with what others wrote.
+    changes_.clear();
     entries_.rebuild();
     window_->hide();
     shown_ = false;

@@ -100,8 +100,10 @@ public:
 
 private:
     void addRow(const std::string& name);
+    // Shows the table's names as the rows, unless they are the rows already.
+    void showRows();
     void failAdd();
-    bool save();
+    platform::SettingsStore::SaveResult::Status save();
     // `action`, unless a save is waiting.
     std::function<void()> unlessSaving(void (SettingsWindow::*action)());
 
@@ -110,6 +112,7 @@ private:
     platform::SettingsStore& store_;
     platform::ProgramStarter& starter_;
     SortedRows rows_;
+    EntryChanges changes_;  // what "Close" has yet to save
     WindowController window_;
     platform::FileDialog fileDialog_;
     bool shown_ = false;

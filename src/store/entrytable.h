@@ -46,6 +46,9 @@ public:
     // The names, in the order they were added.
     std::vector<std::string_view> names() const;
 
+    // What `name` and every name that differs from it only in letter case have in common.
+    std::string keyOf(std::string_view name) const { return text_.foldCase(name); }
+
     // True when `a` and `b` name the same entry: they differ at most in letter case.
     bool sameName(std::string_view a, std::string_view b) const {
         return text_.foldCase(a) == text_.foldCase(b);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tray/traywindow.h"
 
+#include <cstdio>
+
 #include "about/aboutwindow.h"
 #include "productinfo.h"
 #include "settings/settingswindow.h"
@@ -36,7 +38,9 @@ void TrayWindow::load() {
     rebuildMenu();
     // Said once, at start: what the store could not read is left out of the menu. The box runs
     // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
-    if (const auto report = services_.store.readReport(); !report.empty()) {
+    if (const auto report = readReport(services_.store.readProblems(), unreadableNames_);
+        !report.empty()) {
+        std::fprintf(stderr, "%s\n", report.c_str());
         reportShown_ = true;
         guard_.run(nullptr, [this, &report] {
             services_.toolkit.messageBox(report, "", platform::MessageStyle::Critical, nullptr);
@@ -52,7 +56,8 @@ void TrayWindow::rebuildMenu() {
         slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
-    readEntries(services_.store, entryTable_, [this](const std::string& name, std::size_t k) {
+    unreadableNames_ = readEntries(services_.store, entryTable_, [this](const std::string& name,
+                                                                        std::size_t k) {
         if (k < kSlotCount) {
             launchSlots_[k].caption = name;
             launchSlots_[k].visible = true;

@@ -14,6 +14,7 @@
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
 #include "savedsets.h"
+#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 
 int main(int argc, char* argv[]) {
@@ -24,21 +25,27 @@ int main(int argc, char* argv[]) {
     }
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(argv[1], text);
+    const orvanto::SortedRows rows(text);
+    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     for (unsigned round = 0;; ++round) {
         const auto& set = orvanto::test::savedSet(round % 2);
         orvanto::EntryTable table(text);
+        // This set replaces the other one whole: its names are added, the other's deleted.
+        orvanto::EntryChanges changes(text);
+        for (const auto& [name, path] : orvanto::test::savedSet((round + 1) % 2)) {
+            changes.remove(name);
+        }
         for (const auto& [name, path] : set) {
             table.add(path, name);
+            changes.setPath(name);
         }
-        std::vector<std::string> rows;
-        for (const auto& entry : set) rows.push_back(entry.first);
-        bool saved = orvanto::writeEntries(store, table, rows);
+        auto result = orvanto::saveEntries(store, table, changes, before);
         // Another saver holds the file: this one waits its turn, as a patient program would.
-        while (!saved && store.heldByAnother()) {
+        while (result.status == orvanto::platform::SettingsStore::SaveResult::Status::HeldByAnother) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-            saved = store.commit();
+            result = orvanto::saveEntries(store, table, changes, before);
         }
-        if (!saved) {
+        if (!result.saved()) {
             return 1;
         }
         if (report) {

@@ -2,6 +2,7 @@
 // The entry table and the store layout: how entries move between the table and a store.
 #include <gtest/gtest.h>
 
+#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/memorystore.h"
 #include "support/platformtext.h"
@@ -141,55 +142,146 @@ TEST(ReadEntries, APieceWithoutItsOwnKeyGetsAnEmptyPath) {
     EXPECT_EQ(table.pathOf("b"), "");
 }
 
-TEST(WriteEntries, StoresEveryPathInRowOrderThenTheListThenCommits) {
+TEST(ReadEntries, ANameThatIsNotTextIsLeftOutAndCounted) {
     test::MemoryStore store(text);
+    // A lone surrogate as the registry store reads it, and a byte that starts nothing.
+    store.set(kApplication, kSection, kListKey, "a,Sur\xED\xA0\x80X,b\xFF,c");
     EntryTable table(text);
-    table.add("/bin/a", "A");
-    table.add("/bin/b", "B");
-    table.add("/bin/unused", "C");
-    EXPECT_TRUE(writeEntries(store, table, {"B", "A"}));
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"B", "/bin/b"}, {"A", "/bin/a"}, {"list", "B,A"}};
-    EXPECT_EQ(store.sets, expected);
-    EXPECT_EQ(store.commits, 1);
-    EXPECT_EQ(table.count(), 3u) << "writing does not change the table";
+    EXPECT_EQ(readEntries(store, table, [](const std::string&, std::size_t) {}), 2u);
+    EXPECT_EQ(table.names(), (std::vector<std::string_view>{"a", "c"}));
 }
 
-TEST(WriteEntries, ZeroRowsStoreAnEmptyListAndNothingElse) {
-    test::MemoryStore store(text);
-    EntryTable table(text);
-    EXPECT_TRUE(writeEntries(store, table, {}));
-    const std::vector<std::pair<std::string, std::string>> expected = {{"list", ""}};
-    EXPECT_EQ(store.sets, expected);
+TEST(Utf8, OnlyWellFormedTextPasses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},           {"plain", true},        {"\xC3\xA9", true},  // é
+        {"\xF0\x9F\x9A\x80", true},                                        // U+1F680
+        {"\xED\x9F\xBF", true},                                            // U+D7FF
+        {"\xEF\xBF\xBD", true},                                            // U+FFFD
+        {"\xED\xA0\x80", false},                                           // a surrogate
+        {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},                     // overlong
+        {"\xF4\x90\x80\x80", false},                                       // beyond U+10FFFF
+        {"\xC3", false},      {"\x80", false},        {"a\xFF", false},
+    };
+    for (const auto& [bytes, ok] : cases) EXPECT_EQ(isUtf8(bytes), ok) << bytes;
 }
 
-TEST(WriteEntries, ARowWithoutAnEntryFailsBeforeAnythingIsStored) {
-    test::MemoryStore store(text);
+// One save: what the store holds at that moment, what the user sees and did, and what the save
+// must write there.
+struct SaveCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> held;  // key, value; "list" among them
+    std::vector<std::pair<std::string, std::string>> shown;  // the table: name, path
+    std::vector<std::string> setHere;                        // names added or re-pathed
+    std::vector<std::string> deletedHere;
+    std::vector<std::pair<std::string, std::string>> written;  // key, value, in order
+};
+
+TEST(SaveEntries, AppliesThisSessionsChangesOntoWhatTheStoreHoldsNow) {
+    const SaveCase cases[] = {
+        {"a first save writes every path, then the list, in sorted order",
+         {},
+         {{"B", "/b"}, {"a", "/a"}},
+         {"B", "a"},
+         {},
+         {{"a", "/a"}, {"B", "/b"}, {"list", "a,B"}}},
+        {"nothing changed writes nothing",
+         {{"list", "a,b"}, {"a", "/a"}, {"b", "/b"}},
+         {{"a", "/a"}, {"b", "/b"}},
+         {},
+         {},
+         {}},
+        {"a name another copy added since stays",
+         {{"list", "a,b,X"}, {"a", "/a"}, {"b", "/b"}, {"X", "/x"}},
+         {{"a", "/a"}, {"b", "/b"}, {"Y", "/y"}},
+         {"Y"},
+         {},
+         {{"Y", "/y"}, {"list", "a,b,X,Y"}}},
+        {"a name deleted here goes; its key stays",
+         {{"list", "a,b,c"}, {"a", "/a"}, {"b", "/b"}, {"c", "/c"}},
+         {{"a", "/a"}, {"c", "/c"}},
+         {},
+         {"B"},
+         {{"list", "a,c"}}},
+        {"a name deleted elsewhere but shown here comes back with its path",
+         {{"list", "a"}, {"a", "/a"}},
+         {{"a", "/a"}, {"b", "/b"}},
+         {},
+         {},
+         {{"b", "/b"}, {"list", "a,b"}}},
+        {"every value gone: each entry shown is written again",
+         {},
+         {{"a", "/a"}, {"b", "/b"}, {"new", "/n"}},
+         {"new"},
+         {},
+         {{"a", "/a"}, {"b", "/b"}, {"new", "/n"}, {"list", "a,b,new"}}},
+        {"the same name added on both sides: one entry, this copy's spelling and path",
+         {{"list", "a,x"}, {"a", "/a"}, {"x", "/theirs"}},
+         {{"a", "/a"}, {"X", "/mine"}},
+         {"X"},
+         {},
+         {{"X", "/mine"}, {"list", "a,X"}}},
+        {"a listed name without a value gets the empty path it shows",
+         {{"list", "a,Missing"}, {"a", "/a"}},
+         {{"a", "/a"}, {"Missing", ""}},
+         {},
+         {},
+         {{"Missing", ""}}},
+        {"another writer's path for an entry left alone stays",
+         {{"list", "a"}, {"a", "/theirs"}},
+         {{"a", "/as read"}},
+         {},
+         {},
+         {}},
+        {"a path changed here is written over another writer's",
+         {{"list", "a"}, {"a", "/theirs"}},
+         {{"a", "/mine"}},
+         {"a"},
+         {},
+         {{"a", "/mine"}}},
+        {"a name no window can show stays in the list, sorted with the rest",
+         {{"list", "a,Sur\xED\xA0\x80X"}, {"a", "/a"}},
+         {{"a", "/a"}, {"b", "/b"}},
+         {"b"},
+         {},
+         {{"b", "/b"}, {"list", "a,b,Sur\xED\xA0\x80X"}}},
+        {"empty pieces, repeats and the list's own name go",
+         {{"list", ",a,,A,list,q,Q"}, {"a", "/a"}},
+         {{"a", "/a"}},
+         {},
+         {},
+         {{"list", "a,q"}}},
+    };
+    const SortedRows rows(text);
+    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MemoryStore store(text);
+        for (const auto& [key, value] : c.held) store.set(kApplication, kSection, key, value);
+        EntryTable table(text);
+        for (const auto& [name, path] : c.shown) table.add(path, name);
+        EntryChanges changes(text);
+        for (const auto& name : c.setHere) changes.setPath(name);
+        for (const auto& name : c.deletedHere) changes.remove(name);
+        EXPECT_TRUE(saveEntries(store, table, changes, before).saved());
+        EXPECT_EQ(store.sets, c.written);
+        EXPECT_EQ(table.count(), c.shown.size()) << "saving does not change the table";
+    }
+}
+
+TEST(SaveEntries, AStoreThatCannotSaveOrIsBusyIsSaidAndChangesNothing) {
+    using Status = platform::SettingsStore::SaveResult::Status;
+    const SortedRows rows(text);
+    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     EntryTable table(text);
-    table.add("/bin/a", "a");
-    EXPECT_THROW(writeEntries(store, table, {"a", "gone"}), EntryError);
+    table.add("/a", "a");
+    EntryChanges changes(text);
+    changes.setPath("a");
+    test::MemoryStore store(text);
+    store.heldFor = 1;
+    EXPECT_EQ(saveEntries(store, table, changes, before).status, Status::HeldByAnother);
+    store.saveSucceeds = false;
+    EXPECT_EQ(saveEntries(store, table, changes, before).status, Status::Failed);
     EXPECT_TRUE(store.sets.empty());
-    EXPECT_EQ(store.commits, 0);
-}
-
-TEST(WriteEntries, ReportsAStoreThatCouldNotSave) {
-    test::MemoryStore store(text);
-    store.commitSucceeds = false;
-    EntryTable table(text);
-    EXPECT_FALSE(writeEntries(store, table, {}));
-}
-
-TEST(WriteEntries, OldKeysStayAndAReAddedNameOverwritesItsKey) {
-    test::MemoryStore store(text);
-    EntryTable table(text);
-    table.add("/bin/old", "Tool");
-    writeEntries(store, table, {"Tool"});
-    table.remove("Tool");
-    writeEntries(store, table, {});
-    EXPECT_EQ(store.get(kApplication, kSection, "Tool", "missing"), "/bin/old");
-    table.add("/bin/new", "tool");
-    writeEntries(store, table, {"tool"});
-    EXPECT_EQ(store.get(kApplication, kSection, "TOOL", ""), "/bin/new");
 }
 
 }  // namespace

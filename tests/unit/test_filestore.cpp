@@ -26,6 +26,7 @@
 #include "settings/settingswindow.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
+#include "support/saves.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 #include "tray/traywindow.h"
@@ -50,6 +51,11 @@ std::vector<std::filesystem::path> keptAside(const std::filesystem::path& folder
     return aside;
 }
 
+// What the program says at start about what the store could not read.
+std::string reportOf(const FileSettingsStore& store) {
+    return readReport(store.readProblems(), 0);
+}
+
 class FileStore : public testing::Test {
 protected:
     std::filesystem::path file() const { return folder / "config" / "orvanto" / "settings.ini"; }
@@ -59,8 +65,7 @@ protected:
 TEST_F(FileStore, MissingFileSectionOrKeyReadsAsTheDefault) {
     FileSettingsStore store(file(), text);
     EXPECT_EQ(store.get("Orvanto", "settings", "list", "none"), "none");
-    store.set("Orvanto", "settings", "list", "a");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "a"}}).saved());
     FileSettingsStore again(file(), text);
     EXPECT_EQ(again.get("Orvanto", "settings", "list", "none"), "a");
     EXPECT_EQ(again.get("Orvanto", "settings", "other", "none"), "none");
@@ -70,14 +75,11 @@ TEST_F(FileStore, MissingFileSectionOrKeyReadsAsTheDefault) {
 
 TEST_F(FileStore, LookupIgnoresCaseAsNamesDo) {
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "Éclair", "/bin/e");
-    store.set("Orvanto", "settings", "list", "Éclair");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"Éclair", "/bin/e"}, {"list", "Éclair"}}).saved());
     FileSettingsStore again(file(), text);
     EXPECT_EQ(again.get("ORVANTO", "Settings", "éCLAIR", ""), "/bin/e");
     EXPECT_EQ(again.get("orvanto", "SETTINGS", "LIST", ""), "Éclair");
-    again.set("Orvanto", "settings", "ÉCLAIR", "/bin/f");  // the same key, not a second one
-    ASSERT_TRUE(again.commit());
+    ASSERT_TRUE(test::saveValues(again, {{"ÉCLAIR", "/bin/f"}}).saved());
     const auto content = test::readFile(file());
     EXPECT_EQ(content.find("/bin/e"), std::string::npos);
     EXPECT_NE(content.find("/bin/f"), std::string::npos);
@@ -104,10 +106,11 @@ TEST_F(FileStore, AnyNameAndPathRoundTripsExactly) {
         std::string(10000, 'n'),
     };
     FileSettingsStore store(file(), text);
+    test::Values values;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        store.set("Orvanto", "settings", texts[i], texts[texts.size() - 1 - i]);
+        values.emplace_back(texts[i], texts[texts.size() - 1 - i]);
     }
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, values).saved());
     FileSettingsStore again(file(), text);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(again.get("Orvanto", "settings", texts[i], "<missing>"),
@@ -118,8 +121,7 @@ TEST_F(FileStore, AnyNameAndPathRoundTripsExactly) {
 
 TEST_F(FileStore, FileAndFolderAreCreatedPrivate) {
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", ""}}).saved());
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -138,9 +140,7 @@ TEST_F(FileStore, SectionsAndKeysItDoesNotKnowAreKept) {
                     "[Orvanto/more]\nx=1\n");
     FileSettingsStore store(file(), text);
     EXPECT_EQ(store.get("Other", "window", "width", ""), "640");
-    store.set("Orvanto", "settings", "list", "b");
-    store.set("Orvanto", "settings", "b", "/bin/b");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "b"}, {"b", "/bin/b"}}).saved());
     FileSettingsStore again(file(), text);
     EXPECT_EQ(again.get("Other", "window", "width", ""), "640");
     EXPECT_EQ(again.get("Orvanto", "settings", "future", ""), "kept");
@@ -238,17 +238,13 @@ TEST_F(FileStore, EveryLineASaveDoesNotChangeStaysByteForByte) {
         if (!c.before.empty()) test::writeFile(path, c.before);
         testing::internal::CaptureStderr();
         FileSettingsStore store(path, text);
-        EXPECT_EQ(store.readReport().empty(), !c.keptAside) << store.readReport();
-        for (const auto& [key, value] : c.sets) {
-            store.get("Orvanto", "settings", key, "");
-            store.set("Orvanto", "settings", key, value);
-        }
-        ASSERT_TRUE(store.commit());
+        EXPECT_EQ(reportOf(store).empty(), !c.keptAside) << reportOf(store);
+        ASSERT_TRUE(test::saveValues(store, c.sets).saved());
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(test::readFile(path), c.after);
         EXPECT_EQ(keptAside(dir.path()).size(), c.keptAside ? 1u : 0u);
         FileSettingsStore back(path, text);
-        EXPECT_EQ(back.readReport(), "");
+        EXPECT_EQ(reportOf(back), "");
         for (const auto& [key, value] : c.sets) {
             EXPECT_EQ(back.get("Orvanto", "settings", key, "<missing>"), value) << key;
         }
@@ -295,14 +291,12 @@ TEST_F(FileStore, AValueThatHashesLikeTheOneReadIsStillSaved) {
         const auto path = dir / "settings.ini";
         {
             FileSettingsStore writer(path, text);
-            writer.set("Orvanto", "settings", "e", read);
-            ASSERT_TRUE(writer.commit());
+            ASSERT_TRUE(test::saveValues(writer, {{"e", read}}).saved());
         }
         FileSettingsStore store(path, text);
         EXPECT_EQ(store.get("Orvanto", "settings", "e", ""), read);
         if (released) store.release();
-        store.set("Orvanto", "settings", "e", other);
-        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(test::saveValues(store, {{"e", other}}).saved());
         EXPECT_EQ(FileSettingsStore(path, text).get("Orvanto", "settings", "e", ""), other);
     }
 }
@@ -314,10 +308,9 @@ TEST_F(FileStore, AFileThatCannotBeParsedIsKeptAsideBeforeANewOneIsWritten) {
     FileSettingsStore store(file(), text);
     testing::internal::CaptureStderr();
     EXPECT_EQ(store.get("Orvanto", "settings", "a", ""), "/bin/a") << "readable lines still count";
-    store.set("Orvanto", "settings", "list", "");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", ""}}).saved());
     const auto said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("line 4"), std::string::npos) << said;
+    EXPECT_NE(reportOf(store).find("line 4"), std::string::npos) << reportOf(store);
     EXPECT_NE(said.find("kept the unreadable settings file"), std::string::npos) << said;
 
     const auto aside = keptAside(file().parent_path());
@@ -351,11 +344,11 @@ TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(store.get("Orvanto", "settings", "a", "none"),
                   c.keepsGoodLine ? "/bin/a" : "none");
-        const auto said = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStderr();
+        const auto said = reportOf(store);
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
-        store.set("Orvanto", "settings", "list", "");
         testing::internal::CaptureStderr();
-        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(test::saveValues(store, {{"list", ""}}).saved());
         testing::internal::GetCapturedStderr();
         const auto aside = keptAside(dir.path());
         ASSERT_EQ(aside.size(), 1u);
@@ -381,78 +374,58 @@ TEST_F(FileStore, ASaveThatCannotBeWrittenFailsAndLeavesTheOldFile) {
         test::writeFile(path, c.content);
         testing::internal::CaptureStderr();
         FileSettingsStore store(path, text);
-        store.set("Orvanto", "settings", "list", std::string(64 * 1024, 'n'));
+        const auto save = [&] {
+            return test::saveValues(store, {{"list", std::string(64 * 1024, 'n')}});
+        };
         rlimit saved{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
         const auto handler = ::signal(SIGXFSZ, SIG_IGN);
         rlimit small = saved;
         small.rlim_cur = 4096;
         ::setrlimit(RLIMIT_FSIZE, &small);
-        const bool saved_ok = store.commit();
+        const auto result = save();
         ::setrlimit(RLIMIT_FSIZE, &saved);
         ::signal(SIGXFSZ, handler);
-        const auto said = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(saved_ok);
-        EXPECT_NE(said.find("cannot save"), std::string::npos) << said;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result.status, FileSettingsStore::SaveResult::Status::Failed);
+        EXPECT_NE(result.reason.find(path.string()), std::string::npos) << result.reason;
         EXPECT_EQ(test::readFile(path), c.content);
         for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
             EXPECT_TRUE(entry.path() == path || entry.path() == dir / ".settings.ini.lock")
                 << "no temporary or set-aside file is left behind: " << entry.path();
         }
         // The same save succeeds once the disk has room, keeping the original aside.
-        ASSERT_TRUE(store.commit());
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save().saved());
+        testing::internal::GetCapturedStderr();
         EXPECT_EQ(keptAside(dir.path()).size(), c.content.ends_with("garbage\n") ? 1u : 0u);
     }
 }
 
-TEST_F(FileStore, ReleaseForgetsOnlyWhatIsSavedAndReadsTheFileAnew) {
+TEST_F(FileStore, ReleaseForgetsWhatWasReadAndReadsTheFileAnew) {
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "saved");
-    ASSERT_TRUE(store.commit());
-    store.set("Orvanto", "settings", "list", "waiting");
-    store.release();  // a value not yet saved is kept
-    EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "waiting"}}).saved());
     store.release();
-    EXPECT_EQ(store.readReport(), "") << "nothing was left out, and nothing is read for it";
+    EXPECT_EQ(reportOf(store), "") << "nothing was left out, and nothing is read for it";
     {
         FileSettingsStore other(file(), text);  // written meanwhile by another instance
-        other.set("Orvanto", "settings", "Other", "/usr/bin/other");
-        ASSERT_TRUE(other.commit());
+        ASSERT_TRUE(test::saveValues(other, {{"Other", "/usr/bin/other"}}).saved());
     }
     EXPECT_EQ(store.get("Orvanto", "settings", "list", ""), "waiting");
     EXPECT_EQ(store.get("Orvanto", "settings", "other", ""), "/usr/bin/other");
-    store.set("Orvanto", "settings", "list", "again");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "again"}}).saved());
     FileSettingsStore back(file(), text);
     EXPECT_EQ(back.get("Orvanto", "settings", "Other", ""), "/usr/bin/other");
     EXPECT_EQ(back.get("Orvanto", "settings", "list", ""), "again");
-
-    // What was read before a release is still known: setting it again is no change, so what
-    // another instance wrote meanwhile stays.
-    store.release();
-    {
-        FileSettingsStore other(file(), text);
-        other.set("Orvanto", "settings", "other", "/usr/bin/theirs");
-        ASSERT_TRUE(other.commit());
-    }
-    store.set("Orvanto", "settings", "Other", "/usr/bin/other");  // as this store read it
-    store.set("Orvanto", "settings", "list", "mine");
-    ASSERT_TRUE(store.commit());
-    FileSettingsStore last(file(), text);
-    EXPECT_EQ(last.get("Orvanto", "settings", "other", ""), "/usr/bin/theirs");
-    EXPECT_EQ(last.get("Orvanto", "settings", "list", ""), "mine");
 }
 
 TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "a");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "a"}}).saved());
     const auto before = test::readFile(file());
-    store.set("Orvanto", "settings", "a", std::string(600 * 1024, 'x'));
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(store.commit());
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+    const auto result = test::saveValues(store, {{"a", std::string(600 * 1024, 'x')}});
+    EXPECT_FALSE(result.saved());
+    EXPECT_NE(result.reason.find("too long"), std::string::npos) << result.reason;
     EXPECT_EQ(test::readFile(file()), before) << "the old file stays";
 }
 
@@ -460,8 +433,7 @@ TEST_F(FileStore, AnyBytesRoundTripAndTheFileStaysUtf8) {
     const std::string bytes = "bad \xFF\xC3( good \xC3\xA9 \xF0\x9F\x9A\x80 end\x80";
     {
         FileSettingsStore store(file(), text);
-        store.set("Orvanto", "settings", bytes, bytes);
-        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(test::saveValues(store, {{bytes, bytes}}).saved());
     }
     testing::internal::CaptureStderr();
     FileSettingsStore again(file(), text);
@@ -485,13 +457,13 @@ TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {
     table.add("", "a");
     {
         FileSettingsStore store(file(), text);
-        ASSERT_TRUE(writeEntries(store, table, {" B ", "a"}));
+        ASSERT_TRUE(test::saveTable(store, table, text).saved());
     }
     FileSettingsStore store(file(), text);
     EntryTable back(text);
     std::vector<std::string> names;
     readEntries(store, back, [&](const std::string& name, std::size_t) { names.push_back(name); });
-    EXPECT_EQ(names, (std::vector<std::string>{" B ", "a"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", " B "})) << "in the order the rows sort";
     EXPECT_EQ(back.pathOf(" b "), "/usr/bin/b \"with args\"");
     EXPECT_EQ(back.pathOf("A"), "");
 }
@@ -531,7 +503,7 @@ TEST_F(FileStore, TwoInstancesSavingAtOnceNeverLeaveATornFile) {
     EntryTable last(text);
     last.add("/bin/last", "Last");
     FileSettingsStore store(file(), text);
-    ASSERT_TRUE(writeEntries(store, last, {"Last"}));
+    ASSERT_TRUE(test::saveTable(store, last, text).saved());
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "Last");
 }
 
@@ -653,9 +625,9 @@ TEST_F(FileStore, AKillAtAnyMomentLeavesTheOldFileOrTheNewOne) {
         const unsigned held = names.front().starts_with("Entry") ? 0 : 1;
         const auto& set = test::savedSet(held);
         ASSERT_EQ(names.size(), set.size()) << "kill " << i;
-        for (std::size_t k = 0; k < set.size(); ++k) {
-            ASSERT_EQ(names[k], set[k].first) << "kill " << i;
-            ASSERT_EQ(table.pathOf(names[k]), set[k].second) << "kill " << i;
+        for (const auto& [name, path] : set) {
+            ASSERT_TRUE(table.contains(name)) << "kill " << i << ": " << name;
+            ASSERT_EQ(table.pathOf(name), path) << "kill " << i;
         }
         if (reported > 2) {
             ++later;  // the machine stalled the killer past the next save: whole, but no outcome
@@ -724,22 +696,18 @@ std::filesystem::path lockOf(const std::filesystem::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".lock");
 }
 
-void saveEntries(const std::filesystem::path& file,
+void seedEntries(const std::filesystem::path& file,
                  const std::vector<std::pair<std::string, std::string>>& entries) {
     FileSettingsStore store(file, text);
     EntryTable table(text);
-    std::vector<std::string> rows;
-    for (const auto& [name, path] : entries) {
-        table.add(path, name);
-        rows.push_back(name);
-    }
-    ASSERT_TRUE(writeEntries(store, table, rows));
+    for (const auto& [name, path] : entries) table.add(path, name);
+    ASSERT_TRUE(test::saveTable(store, table, text).saved());
 }
 
 // While another program holds the lock, a commit fails at once and says why, reading does not
 // wait at all, and the same commit goes through once the lock is free.
 TEST_F(FileStore, AHeldLockFailsACommitAtOnceAndNeverDelaysReading) {
-    saveEntries(file(), {{"A", "/bin/a"}});
+    seedEntries(file(), {{"A", "/bin/a"}});
     LockHolder holder(lockOf(file()));
     ASSERT_TRUE(holder.held());
     const auto begun = std::chrono::steady_clock::now();
@@ -747,18 +715,24 @@ TEST_F(FileStore, AHeldLockFailsACommitAtOnceAndNeverDelaysReading) {
     EXPECT_EQ(reader.get("Orvanto", "settings", "list", ""), "A");
 
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "A,B");
+    using Status = FileSettingsStore::SaveResult::Status;
+    int edits = 0;
+    const auto save = [&] {
+        return store.save([&](FileSettingsStore::Edit& edit) {
+            ++edits;
+            edit.set("Orvanto", "settings", "list", "A,B");
+        });
+    };
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(store.commit());
-    EXPECT_TRUE(store.heldByAnother());
+    EXPECT_EQ(save().status, Status::HeldByAnother);
+    EXPECT_EQ(edits, 0) << "nothing is read or decided without the lock";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the caller decides what to say";
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(10))
         << "waited for the holder";
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "A");
 
     holder.release();
-    EXPECT_TRUE(store.commit());
-    EXPECT_FALSE(store.heldByAnother());
+    EXPECT_TRUE(save().saved());
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "A,B");
 }
 
@@ -779,16 +753,17 @@ TEST_F(FileStore, ACopyStoppedMidSaveFreezesNoOtherCopy) {
             save * std::uniform_real_distribution<double>(0.0, 1.0)(random)));
         saver.stop();
         FileSettingsStore store(file(), text);
-        store.set("Orvanto", "settings", "other", std::to_string(i));
         testing::internal::CaptureStderr();
-        const bool saved = store.commit();
+        const auto result = test::saveValues(store, {{"other", std::to_string(i)}});
         const auto said = testing::internal::GetCapturedStderr();
-        if (!saved) {
-            EXPECT_TRUE(store.heldByAnother()) << said;
+        if (!result.saved()) {
+            EXPECT_EQ(result.status, FileSettingsStore::SaveResult::Status::HeldByAnother)
+                << said << result.reason;
             ++held;
         }
         saver.kill();
-        EXPECT_TRUE(store.commit()) << "once the stopped copy is gone";
+        EXPECT_TRUE(test::saveValues(store, {{"other", std::to_string(i)}}).saved())
+            << "once the stopped copy is gone";
     }
     EXPECT_GT(held, 0) << "no copy was stopped while it held the lock";
 }
@@ -797,7 +772,7 @@ TEST_F(FileStore, ACopyStoppedMidSaveFreezesNoOtherCopy) {
 // the event loop serves the icon and the bus; nothing the user does meanwhile acts. Then a box says
 // so, and the window stays with everything in it; once the other program is done, "Close" saves.
 TEST_F(FileStore, CloseWhileAnotherProgramWritesWaitsAMomentThenSaysSoAndKeepsEverything) {
-    saveEntries(file(), {{"A", "/bin/a"}, {"B", "/bin/b"}});
+    seedEntries(file(), {{"A", "/bin/a"}, {"B", "/bin/b"}});
     LockHolder holder(lockOf(file()));
     ASSERT_TRUE(holder.held());
 
@@ -886,8 +861,7 @@ TEST_F(FileStore, TwoSetAsidesInTheSameSecondKeepBothOriginals) {
     for (const auto& content : {first, second}) {
         test::writeFile(file(), content);
         FileSettingsStore store(file(), text);
-        store.set("Orvanto", "settings", "list", "");
-        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(test::saveValues(store, {{"list", ""}}).saved());
     }
     testing::internal::GetCapturedStderr();
     std::vector<std::string> kept;
@@ -909,22 +883,25 @@ TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
     readEntries(mine, table, [](const std::string&, std::size_t) {});
 
     FileSettingsStore other(file(), text);
-    other.set("Orvanto", "settings", "b", "/bin/b");
-    other.set("Orvanto", "settings", "list", "a,b");
-    ASSERT_TRUE(other.commit());
+    ASSERT_TRUE(test::saveValues(other, {{"b", "/bin/b"}, {"list", "a,b"}}).saved());
     const std::string handEdit = test::readFile(file()) + "\n# my note\n[Other/tool]\nx=1\n";
     test::writeFile(file(), handEdit);
 
-    ASSERT_TRUE(writeEntries(mine, table, {"a"}));  // Close without edits
+    const SortedRows rows(text);
+    const auto before = [&](std::string_view x, std::string_view y) { return rows.before(x, y); };
+    EntryChanges changes(text);
+    ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());  // Close without edits
     EXPECT_EQ(test::readFile(file()), handEdit) << "nothing changed, nothing written";
 
     table.add("/bin/c", "c");
-    ASSERT_TRUE(writeEntries(mine, table, {"a", "c"}));
+    changes.setPath("c");
+    ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());
     FileSettingsStore after(file(), text);
     EXPECT_EQ(after.get("Orvanto", "settings", "b", ""), "/bin/b") << "another instance's key";
     EXPECT_EQ(after.get("Other", "tool", "x", ""), "1") << "another tool's section";
     EXPECT_EQ(after.get("Orvanto", "settings", "c", ""), "/bin/c");
-    EXPECT_EQ(after.get("Orvanto", "settings", "list", ""), "a,c") << "the keys this save sets";
+    EXPECT_EQ(after.get("Orvanto", "settings", "list", ""), "a,b,c") << "another's name stays";
+    EXPECT_NE(test::readFile(file()).find("# my note\n"), std::string::npos);
 }
 
 TEST_F(FileStore, ASaveRemovesOnlyTheTemporariesAKilledSaveLeft) {
@@ -934,8 +911,7 @@ TEST_F(FileStore, ASaveRemovesOnlyTheTemporariesAKilledSaveLeft) {
         test::writeFile(storeFolder / name, "x");
     }
     FileSettingsStore store(file(), text);
-    store.set("Orvanto", "settings", "list", "a");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "a"}}).saved());
     EXPECT_FALSE(std::filesystem::exists(storeFolder / ".settings.ini.Ab12Cd"));
     EXPECT_TRUE(std::filesystem::exists(storeFolder / ".settings.ini.notes"));
     EXPECT_TRUE(std::filesystem::exists(storeFolder / "settings.ini.bak"));
@@ -955,8 +931,7 @@ TEST_F(FileStore, ASymlinkedFileIsWrittenThroughTheLink) {
             relative ? std::filesystem::path("../../dotfiles/orvanto/settings.ini") : target, link);
         FileSettingsStore store(link, text);
         EXPECT_EQ(store.get("Orvanto", "settings", "a", ""), "/bin/a");
-        store.set("Orvanto", "settings", "list", "b");
-        ASSERT_TRUE(store.commit());
+        ASSERT_TRUE(test::saveValues(store, {{"list", "b"}}).saved());
         EXPECT_TRUE(std::filesystem::is_symlink(link));
         EXPECT_EQ(FileSettingsStore(target, text).get("Orvanto", "settings", "list", ""), "b");
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "config/orvanto"),
@@ -976,10 +951,11 @@ TEST_F(FileStore, TheFileKeepsItsModeAndAReadOnlyFileIsNotSavedOver) {
         test::writeFile(file(), original);
         ASSERT_EQ(::chmod(file().c_str(), mode), 0);
         FileSettingsStore store(file(), text);
-        store.set("Orvanto", "settings", "list", "b");
         testing::internal::CaptureStderr();
-        const bool saved = store.commit();
-        const auto said = testing::internal::GetCapturedStderr();
+        const auto result = test::saveValues(store, {{"list", "b"}});
+        const bool saved = result.saved();
+        const auto said = result.reason;
+        testing::internal::GetCapturedStderr();
         struct stat info {};
         ASSERT_EQ(::stat(file().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
@@ -1028,8 +1004,7 @@ TEST_F(FileStore, AUserWithoutWritePermissionDoesNotSaveOverTheFile) {
             }
             ::close(STDERR_FILENO);
             FileSettingsStore store(path, text);
-            store.set("Orvanto", "settings", "list", "b");
-            ::_exit(store.commit() ? 0 : 1);
+            ::_exit(test::saveValues(store, {{"list", "b"}}).saved() ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -1068,10 +1043,9 @@ TEST_F(FileStore, HandWrittenBackslashesAndAByteOrderMarkReadAsWritten) {
     for (const auto& c : cases) {
         EXPECT_EQ(store.get("Orvanto", "settings", c.key, "<missing>"), c.value) << c.line;
     }
-    EXPECT_EQ(store.readReport(), "");
+    EXPECT_EQ(reportOf(store), "");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    store.set("Orvanto", "settings", "list", "Term");
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"list", "Term"}}).saved());
     EXPECT_TRUE(keptAside(file().parent_path()).empty());
     FileSettingsStore again(file(), text);
     for (const auto& c : cases) {
@@ -1106,11 +1080,10 @@ TEST_F(FileStore, OnlyARegularFileIsRead) {
         testing::internal::CaptureStderr();
         FileSettingsStore store(path, text);
         EXPECT_EQ(store.get("Orvanto", "settings", "list", "none"), "none");
-        EXPECT_NE(store.readReport().find("not a regular file"), std::string::npos);
-        EXPECT_NE(store.readReport().find(path.string()), std::string::npos) << "names the file";
-        store.set("Orvanto", "settings", "list", "a");
-        EXPECT_FALSE(store.commit());
-        EXPECT_FALSE(store.heldByAnother());
+        EXPECT_NE(reportOf(store).find("not a regular file"), std::string::npos);
+        EXPECT_NE(reportOf(store).find(path.string()), std::string::npos) << "names the file";
+        EXPECT_EQ(test::saveValues(store, {{"list", "a"}}).status,
+                  FileSettingsStore::SaveResult::Status::Failed);
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::filesystem::symlink_status(path).type(), was) << "left as it was";
         std::error_code ignored;
@@ -1124,13 +1097,13 @@ TEST_F(FileStore, TheReportOfSkippedLinesNamesTheFileThatHoldsThem) {
     test::writeFile(file(), "[Orvanto/settings]\nlist=a\na=/bin/a\nb=\xFF\n");
     testing::internal::CaptureStderr();
     FileSettingsStore store(file(), text);
-    const auto report = store.readReport();
+    const auto report = reportOf(store);
     testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("could not read 1 line of"), std::string::npos) << report;
     EXPECT_NE(report.find("line 4"), std::string::npos) << report;
     EXPECT_NE(report.find(file().string()), std::string::npos) << report;
     EXPECT_NE(report.find("settings.ini.unreadable-"), std::string::npos) << report;
-    EXPECT_EQ(FileSettingsStore(folder / "missing.ini", text).readReport(), "");
+    EXPECT_EQ(reportOf(FileSettingsStore(folder / "missing.ini", text)), "");
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ TEST_F(SettingsWindowTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) 
     window.type(S::nameBox, "Typed");
     window.type(S::pathBox, "/bin/typed");
     window.click(S::addButton);
-    settings.commitSucceeds = false;
+    settings.saveSucceeds = false;
     window.click(S::closeButton);
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, SettingsWindow::kNotSaved);
@@ -201,7 +201,7 @@ TEST_F(SettingsWindowTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) 
     EXPECT_TRUE(window.visible) << "the window stays open";
     EXPECT_EQ(window.text(S::nameBox), "Typed");
     EXPECT_TRUE(form.entryTable().contains("Typed")) << "no rebuild from the old store";
-    settings.commitSucceeds = true;
+    settings.saveSucceeds = true;
     window.click(S::closeButton);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(stored("Typed"), "/bin/typed");
@@ -400,7 +400,7 @@ TEST_F(SettingsWindowTest, WhileABoxIsUpTheIconOpensNothingAndASecondCopyShowsNo
     auto& window = open();
     window.type(S::nameBox, "Typed");
     window.click(S::addButton);
-    settings.commitSucceeds = false;
+    settings.saveSucceeds = false;
     toolkit.whileBoxUp = [&] {
         pick(TrayWindow::kMenuExit);  // would unload the window whose handler waits on the box
         tray.chosen(TrayWindow::kMenuExit);  // a host that draws the menu itself still offers it
@@ -453,7 +453,7 @@ TEST_F(SettingsWindowTest, AnEndRequestEndsNothingWhileABoxWaitsOrWhenTheSaveFai
     window.type(S::nameBox, "Browser");
     window.type(S::pathBox, "/usr/bin/browser");
     window.click(S::addButton);
-    settings.commitSucceeds = false;
+    settings.saveSucceeds = false;
     toolkit.whileBoxUp = [&] { form.endRequested(); };  // a second request while the box waits
     form.endRequested();
     ASSERT_EQ(toolkit.boxes.size(), 1u) << "only the failed save is said";
@@ -463,7 +463,7 @@ TEST_F(SettingsWindowTest, AnEndRequestEndsNothingWhileABoxWaitsOrWhenTheSaveFai
     EXPECT_EQ(toolkit.ended, 0);
     EXPECT_EQ(form.entryTable().count(), 4u) << "nothing typed is lost";
 
-    settings.commitSucceeds = true;
+    settings.saveSucceeds = true;
     form.endRequested();
     EXPECT_EQ(stored("Browser"), "/usr/bin/browser");
     EXPECT_EQ(toolkit.ended, 1);

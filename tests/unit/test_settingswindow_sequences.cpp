@@ -33,47 +33,65 @@ namespace {
 
 using S = SettingsWindow;
 
-// A store whose sets reach the disk only when a commit succeeds, as the real ones: a program
-// started afterwards reads only what was committed.
+// A store on a pretend disk: a save applies its sets there at once, unless the test makes it
+// fail or find another program writing. Another program's edits go straight to the disk.
 class DiskStore final : public platform::SettingsStore {
 public:
     explicit DiskStore(const platform::Text& text) : text_(text) {}
 
     std::string get(std::string_view application, std::string_view section, std::string_view key,
                     std::string_view fallback) const override {
-        const auto it = working_.find(address(application, section, key));
-        return it == working_.end() ? std::string(fallback) : it->second;
+        const auto it = disk_.find(address(application, section, key));
+        return it == disk_.end() ? std::string(fallback) : it->second;
     }
-    void set(std::string_view application, std::string_view section, std::string_view key,
-             std::string_view value) override {
-        working_[address(application, section, key)] = value;
-    }
-    bool commit() override {
-        held_ = heldFor > 0;
-        if (held_) --heldFor;
-        if (failNextCommit || held_) {
-            failNextCommit = false;
-            return false;
+    SaveResult save(const std::function<void(Edit&)>& edit) override {
+        if (heldFor > 0) {
+            --heldFor;
+            return {SaveResult::Status::HeldByAnother, {}};
         }
-        disk_ = working_;
-        return true;
+        if (failNextSave) {
+            failNextSave = false;
+            return {SaveResult::Status::Failed, "the disk refused"};
+        }
+        Editing editing(*this);
+        edit(editing);
+        return {};
     }
-    bool heldByAnother() const override { return held_; }
-    // A new process: what is on disk, nothing more.
-    void restart() { working_ = disk_; }
     void seed(const std::string& key, const std::string& value) {
-        set(kApplication, kSection, key, value);
-        disk_ = working_;
+        disk_[address(kApplication, kSection, key)] = value;
     }
+    void erase(const std::string& key) { disk_.erase(address(kApplication, kSection, key)); }
     std::string onDisk(const std::string& key) const {
         const auto it = disk_.find(address(kApplication, kSection, key));
         return it == disk_.end() ? "<missing>" : it->second;
     }
 
-    bool failNextCommit = false;
-    int heldFor = 0;  // the next commits that find another program writing
+    bool failNextSave = false;
+    int heldFor = 0;  // the next saves that find another program writing
 
 private:
+    class Editing final : public Edit {
+    public:
+        explicit Editing(DiskStore& store) : store_(store) {}
+        std::optional<std::string> get(std::string_view application, std::string_view section,
+                                       std::string_view key) const override {
+            const auto it = store_.disk_.find(store_.address(application, section, key));
+            if (it == store_.disk_.end()) return std::nullopt;
+            return it->second;
+        }
+        bool holds(std::string_view application, std::string_view section,
+                   std::string_view key) const override {
+            return get(application, section, key).has_value();
+        }
+        void set(std::string_view application, std::string_view section, std::string_view key,
+                 std::string_view value) override {
+            store_.disk_[store_.address(application, section, key)] = value;
+        }
+
+    private:
+        DiskStore& store_;
+    };
+
     using Address = std::tuple<std::string, std::string, std::string>;
     Address address(std::string_view application, std::string_view section,
                     std::string_view key) const {
@@ -81,9 +99,7 @@ private:
     }
 
     const platform::Text& text_;
-    std::map<Address, std::string> working_;
     std::map<Address, std::string> disk_;
-    bool held_ = false;
 };
 
 // One running copy of the program on the headless toolkit.
@@ -127,7 +143,10 @@ enum class Kind {
                             // clicks and types meanwhile
     Launch,                 // launch slot `n` from the tray menu
     ExitWhileBoxUp,
-    Restart,  // "Exit" from the tray menu, then a new start
+    Restart,            // "Exit" from the tray menu, then a new start
+    OtherAdds,          // another copy saves a new entry of its own
+    OtherDeletesValue,  // another tool deletes the value of listed entry `n`
+    OtherRemovesName,   // another copy deletes listed name `n` from the list
 };
 
 struct Step {
@@ -150,7 +169,10 @@ std::string describe(const Step& step) {
                                         "Close while another program writes",
                                         "launch slot",
                                         "while the next box is up, choose Exit",
-                                        "Exit and start again"};
+                                        "Exit and start again",
+                                        "another copy adds an entry",
+                                        "another tool deletes the value of listed entry",
+                                        "another copy deletes listed name"};
     std::ostringstream out;
     out << names[static_cast<int>(step.kind)];
     switch (step.kind) {
@@ -162,6 +184,8 @@ std::string describe(const Step& step) {
             break;
         case Kind::Launch:
         case Kind::CloseWhileOthersWrite:
+        case Kind::OtherDeletesValue:
+        case Kind::OtherRemovesName:
             out << ' ' << step.n;
             break;
         default:
@@ -188,17 +212,6 @@ public:
     explicit Session(const Seed& seed) : rowsOrder_(text_) {
         for (const auto& [key, value] : seed.values) store_.seed(key, value);
         store_.seed(std::string(kListKey), seed.list);
-        // What a reader must make of the list: each piece once, none empty, not the list's key.
-        std::string piece;
-        std::istringstream pieces(seed.list);
-        while (std::getline(pieces, piece, ',')) {
-            if (piece.empty() || find(saved_, piece) || same(piece, std::string(kListKey)))
-                continue;
-            std::string path;  // the last value set under the name, in any case
-            for (const auto& [key, value] : seed.values)
-                if (same(key, piece)) path = value;
-            saved_.push_back({piece, path});
-        }
         start();
     }
 
@@ -233,8 +246,11 @@ public:
                 break;
             case Kind::Delete:
                 if (!shown || !window->enabled(S::deleteButton)) return {};
-                if (const int row = window->listIndex(S::entryList); row >= 0)
-                    erase(window_, window->controls[S::entryList].rows.at(row));
+                if (const int row = window->listIndex(S::entryList); row >= 0) {
+                    const auto& name = window->controls[S::entryList].rows.at(row);
+                    erase(window_, name);
+                    deletedHere_.push_back(name);
+                }
                 window->click(S::deleteButton);
                 break;
             case Kind::Browse:
@@ -245,9 +261,9 @@ public:
             case Kind::Close:
             case Kind::CloseFailing:
                 if (!shown) return {};
-                store_.failNextCommit = step.kind == Kind::CloseFailing;
+                store_.failNextSave = step.kind == Kind::CloseFailing;
                 window->click(S::closeButton);
-                if (step.kind == Kind::Close) saved_ = inRowOrder(*window);
+                if (step.kind == Kind::Close) merge();
                 return checkClose(*window, step.kind == Kind::Close);
             case Kind::CloseWhileOthersWrite:
                 if (!shown) return {};
@@ -262,9 +278,38 @@ public:
                 program_->choose(TrayWindow::kMenuExit);
                 if (program_->form.settingsWindow() != nullptr)
                     return "after Exit the settings window is still loaded";
-                store_.restart();
                 start();
                 break;
+            case Kind::OtherAdds: {
+                const Entry added{"Other " + std::to_string(othersMade_++), step.text};
+                const auto list = store_.onDisk(std::string(kListKey));
+                store_.seed(std::string(kListKey),
+                            list == "<missing>" || list.empty() ? added.name
+                                                                : list + "," + added.name);
+                store_.seed(added.name, added.path);
+                othersAdded_.push_back(added);
+                break;
+            }
+            case Kind::OtherDeletesValue: {
+                // An entry the user sees: its value comes back with the next save.
+                std::vector<std::string> seen;
+                for (const auto& name : diskList())
+                    if (find(window_, name)) seen.push_back(name);
+                if (seen.empty()) return {};
+                store_.erase(seen[static_cast<std::size_t>(step.n) % seen.size()]);
+                break;
+            }
+            case Kind::OtherRemovesName: {
+                auto names = diskList();
+                if (names.empty()) return {};
+                const auto gone = names[static_cast<std::size_t>(step.n) % names.size()];
+                std::string list;
+                for (const auto& name : names)
+                    if (!same(name, gone)) list += (list.empty() ? "" : ",") + name;
+                store_.seed(std::string(kListKey), list);
+                erase(othersAdded_, gone);  // never seen here: it stays gone
+                break;
+            }
         }
         return check();
     }
@@ -282,9 +327,52 @@ private:
         std::erase_if(entries, [&](const Entry& e) { return same(e.name, name); });
     }
 
+    // The names the list on disk holds, as a reader must take them: each piece once, none
+    // empty, not the list's key.
+    std::vector<std::string> diskList() const {
+        std::vector<std::string> names;
+        const auto list = store_.onDisk(std::string(kListKey));
+        if (list == "<missing>") return names;
+        std::string piece;
+        std::istringstream pieces(list);
+        while (std::getline(pieces, piece, ',')) {
+            if (piece.empty() || same(piece, std::string(kListKey)) ||
+                std::any_of(names.begin(), names.end(),
+                            [&](const std::string& name) { return same(name, piece); }))
+                continue;
+            names.push_back(piece);
+        }
+        return names;
+    }
+
+    // A new start reads what the disk holds; a name without its value has an empty path.
     void start() {
         program_ = std::make_unique<Program>(store_, text_);
+        saved_.clear();
+        for (const auto& name : diskList()) {
+            const auto path = store_.onDisk(name);
+            saved_.push_back({name, path == "<missing>" ? "" : path});
+        }
         window_ = saved_;
+        deletedHere_.clear();
+        othersAdded_.clear();
+    }
+
+    // What a good save leaves: the user's entries, with what another copy added meanwhile, in
+    // row order; the menu's rebuild then reads them all.
+    void merge() {
+        for (const auto& entry : othersAdded_) {
+            const bool deleted =
+                std::any_of(deletedHere_.begin(), deletedHere_.end(),
+                            [&](const std::string& name) { return same(name, entry.name); });
+            if (!find(window_, entry.name) && !deleted) window_.push_back(entry);
+        }
+        saved_ = window_;
+        std::sort(saved_.begin(), saved_.end(), [this](const Entry& a, const Entry& b) {
+            return rowsOrder_.before(a.name, b.name);
+        });
+        deletedHere_.clear();
+        othersAdded_.clear();
     }
 
     // "Add" takes a new name that is not the list's key, has no comma, while the menu has room.
@@ -309,13 +397,6 @@ private:
         window_.push_back({name, window.text(S::pathBox)});
     }
 
-    std::vector<Entry> inRowOrder(const test::FakeWindow& window) const {
-        std::vector<Entry> ordered;
-        for (const auto& row : window.controls[S::entryList].rows)
-            if (const auto* entry = find(window_, row)) ordered.push_back(*entry);
-        return ordered;
-    }
-
     std::optional<std::string> check() const {
         for (const auto& box : program_->toolkit.boxes) {
             if (box.text.rfind(HandlerGuard::kFailed, 0) == 0)
@@ -323,7 +404,8 @@ private:
         }
         if (program_->toolkit.ended != 0) return "the program ended";
         const auto* window = program_->settings();
-        if (window == nullptr) return compareTable(program_->form.entryTable());
+        // A hidden window shows the table's rows again when it is opened.
+        if (window == nullptr || !window->visible) return compareTable(program_->form.entryTable());
         const auto& rows = window->controls[S::entryList].rows;
         if (rows != program_->form.settingsWindow()->rows())
             return "the list shows other rows than it keeps";
@@ -416,7 +498,7 @@ private:
             return "the save was tried " + std::to_string(toolkit.served + 1) + " times, not " +
                    std::to_string(tries + 1);
         if (toolkit.boxes.size() != boxes) return "a save that went through said something";
-        saved_ = inRowOrder(window);
+        merge();
         return checkClose(window, true);
     }
 
@@ -446,6 +528,9 @@ private:
     std::unique_ptr<Program> program_;
     std::vector<Entry> saved_;   // what the user saved last
     std::vector<Entry> window_;  // what the user expects the window to hold
+    std::vector<std::string> deletedHere_;  // names deleted since the last save or start
+    std::vector<Entry> othersAdded_;        // entries another copy added since then
+    int othersMade_ = 0;
 };
 
 const char* const kNames[] = {"Alpha", "alpha",  "ALPHA", "Beta", " Gamma ", "gamma", "Ärger",
@@ -502,7 +587,7 @@ Step makeStep(std::mt19937& random, const Program& program) {
         if (random() % 12 == 0) return std::string(300 + random() % 2, 'W');  // very long
         return any(random, kNames);
     };
-    switch (random() % 20) {
+    switch (random() % 22) {
         case 0:
             return {Kind::OpenSettings};
         case 1:
@@ -537,8 +622,17 @@ Step makeStep(std::mt19937& random, const Program& program) {
             return {Kind::Launch, "", static_cast<int>(random() % TrayWindow::kSlotCount)};
         case 18:
             return {Kind::ExitWhileBoxUp};
-        default:
+        case 19:
             return random() % 3 == 0 ? Step{Kind::Restart} : Step{Kind::OpenSettings};
+        default:
+            switch (random() % 3) {
+                case 0:
+                    return {Kind::OtherAdds, any(random, kPaths)};
+                case 1:
+                    return {Kind::OtherDeletesValue, "", static_cast<int>(random() % 64)};
+                default:
+                    return {Kind::OtherRemovesName, "", static_cast<int>(random() % 64)};
+            }
     }
 }
 

@@ -17,6 +17,16 @@ using platform::ShowState;
 
 class TrayWindowTest : public testing::Test, public test::Desk {};
 
+platform::StoreProblem unreadableLine() {
+    platform::StoreProblem problem;
+    problem.kind = platform::StoreProblem::Kind::UnreadableLines;
+    problem.where = "/home/u/settings.ini";
+    problem.count = 1;
+    problem.line = 3;
+    problem.detail = "not a key, a section or a comment";
+    return problem;
+}
+
 TEST_F(TrayWindowTest, StartUpShowsTheIconWithItsTipAndFillsTheSlots) {
     store({{"Calc", "/usr/bin/calc"}});
     form.load();
@@ -27,10 +37,10 @@ TEST_F(TrayWindowTest, StartUpShowsTheIconWithItsTipAndFillsTheSlots) {
 
 TEST_F(TrayWindowTest, StartUpSaysOnceWhatTheStoreCouldNotRead) {
     store({{"Calc", "/usr/bin/calc"}});
-    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    settings.problems = {unreadableLine()};
     form.load();
     ASSERT_EQ(toolkit.boxes.size(), 1u);
-    EXPECT_EQ(toolkit.boxes.front().text, settings.report);
+    EXPECT_EQ(toolkit.boxes.front().text, readReport(settings.problems, 0));
     EXPECT_EQ(toolkit.boxes.front().style, MessageStyle::Critical);
     EXPECT_EQ(visibleCaptions(), std::vector<std::string>{"Calc"}) << "what it read still counts";
     form.rebuildMenu();
@@ -40,7 +50,7 @@ TEST_F(TrayWindowTest, StartUpSaysOnceWhatTheStoreCouldNotRead) {
 TEST_F(TrayWindowTest, AnEndRequestWhileTheStartUpBoxWaitsEndsTheProgram) {
     // The installer asks twice while the box is up; the menu and a second copy still wait.
     store({{"Calc", "/usr/bin/calc"}});
-    settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+    settings.problems = {unreadableLine()};
     toolkit.whileBoxUp = [&] {
         tray.requestMenu();
         form.secondCopyStarted();

@@ -45,6 +45,11 @@ inline void deleteGdiObject(HGDIOBJ object) {
     DeleteObject(object);
 }
 
+inline void closeHandle(HANDLE handle) {
+    CloseHandle(handle);
+}
+
+using ScopedHandle = Scoped<HANDLE, closeHandle>;
 using ScopedKey = Scoped<HKEY, RegCloseKey>;
 using ScopedMenu = Scoped<HMENU, DestroyMenu>;
 using ScopedIcon = Scoped<HICON, DestroyIcon>;
