@@ -10,7 +10,9 @@
 
 #include "platform/win32/regstore.h"
 #include "platform/win32/wintext.h"
+#include "settings/sortedrows.h"
 #include "store/entrystore.h"
+#include "support/saves.h"
 
 namespace {
 
@@ -39,7 +41,7 @@ int main() {
             table.add("C:\\Programs\\tool" + std::to_string(i) + ".exe --flag", rows.back());
         }
         win32::RegistrySettingsStore seed;
-        if (!writeEntries(seed, table, rows)) return 1;
+        if (!test::saveTable(seed, table, text).saved()) return 1;
     }
     win32::RegistrySettingsStore store;
     EntryTable table(text);
@@ -47,16 +49,20 @@ int main() {
     read();
     // "Close" without an edit, then after changing one command line: the save, then the re-read
     // that rebuilds the menu.
+    const SortedRows order(text);
+    const auto before = [&](std::string_view a, std::string_view b) { return order.before(a, b); };
+    EntryChanges changes(text);
     double start = nowMs();
-    if (!writeEntries(store, table, rows)) return 1;
+    if (!saveEntries(store, table, changes, before).saved()) return 1;
     const double writeUnchanged = nowMs() - start;
     read();
     const double closeUnchanged = nowMs() - start;
 
     table.remove("Entry 5000");
     table.add("C:\\Programs\\changed.exe", "Entry 5000");
+    changes.setPath("Entry 5000");
     start = nowMs();
-    if (!writeEntries(store, table, rows)) return 1;
+    if (!saveEntries(store, table, changes, before).saved()) return 1;
     const double writeOne = nowMs() - start;
     read();
     const double closeOne = nowMs() - start;

@@ -33,10 +33,10 @@ std::string lines(std::size_t count) {
 
 std::string describe(const platform::StoreProblem& problem) {
     using Kind = platform::StoreProblem::Kind;
-    const std::string keptAs =
-        problem.keptAs.empty() ? std::string(".")
-                               : "; the next save keeps that file whole as " + problem.keptAs +
-                                     " beside it, then writes a new one.";
+    const std::string keptAs = problem.keptAs.empty()
+                                   ? std::string(".")
+                                   : "; the next save keeps that file whole as " + problem.keptAs +
+                                         " beside it, then writes a new one.";
     switch (problem.kind) {
         case Kind::NotAFile:
             return "Orvanto cannot read " + problem.where +
@@ -66,8 +66,8 @@ std::string describe(const platform::StoreProblem& problem) {
             const std::string them = one ? "it" : "them";
             return "Orvanto could not read " + names +
                    (one ? ", a value that is" : ", values that are") + " not text, under " +
-                   problem.where + ", and left " + them + " out. The registry still holds " +
-                   them + ", and Orvanto does not write over " + them + ".";
+                   problem.where + ", and left " + them + " out. The registry still holds " + them +
+                   ", and Orvanto does not write over " + them + ".";
         }
     }
     return {};
@@ -165,7 +165,8 @@ platform::SettingsStore::SaveResult saveEntries(
             list += ',';
         }
         if (!list.empty()) list.pop_back();
-        edit.set(kApplication, kSection, kListKey, list);
+        // A list that is not text is left as it is while there is nothing to list.
+        if (list != now.value_or(std::string())) edit.set(kApplication, kSection, kListKey, list);
     });
     if (result.status == platform::SettingsStore::SaveResult::Status::Failed) {
         std::fprintf(stderr, "Orvanto: cannot save the settings (%s).\n", result.reason.c_str());
@@ -182,8 +183,8 @@ std::string readReport(const std::vector<platform::StoreProblem>& problems,
     if (unreadableNames > 0) {
         const bool one = unreadableNames == 1;
         report += std::string(report.empty() ? "" : "\n\n") + "Orvanto left out " +
-                  (one ? "1 entry whose name is" : std::to_string(unreadableNames) +
-                                                       " entries whose names are") +
+                  (one ? "1 entry whose name is"
+                       : std::to_string(unreadableNames) + " entries whose names are") +
                   " not text it can show. The settings keep " + (one ? "it" : "them") +
                   " as they are.";
     }

@@ -56,14 +56,14 @@ void TrayWindow::rebuildMenu() {
         slot.program.clear();
     }
     // Names beyond the last slot still enter the table, so that a later save keeps them.
-    unreadableNames_ = readEntries(services_.store, entryTable_, [this](const std::string& name,
-                                                                        std::size_t k) {
-        if (k < kSlotCount) {
-            launchSlots_[k].caption = name;
-            launchSlots_[k].visible = true;
-            launchSlots_[k].program = entryTable_.pathOf(name);  // its icon is its program's
-        }
-    });
+    unreadableNames_ =
+        readEntries(services_.store, entryTable_, [this](const std::string& name, std::size_t k) {
+            if (k < kSlotCount) {
+                launchSlots_[k].caption = name;
+                launchSlots_[k].visible = true;
+                launchSlots_[k].program = entryTable_.pathOf(name);  // its icon is its program's
+            }
+        });
     // The table is the one copy of the entries the program keeps.
     services_.store.release();
     // A host that shows the menu itself shows this rebuild's.

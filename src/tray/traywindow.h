@@ -102,9 +102,9 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutWindow> aboutWindow_;
     std::function<void()> releaseClaim_;
-    bool exited_ = false;       // "Exit" was chosen: the icon is gone
+    bool exited_ = false;              // "Exit" was chosen: the icon is gone
     std::size_t unreadableNames_ = 0;  // names of the list the last rebuild left out
-    bool reportShown_ = false;  // the start-up box about what the store could not read waits
+    bool reportShown_ = false;         // the start-up box about what the store could not read waits
 };
 
 }  // namespace orvanto

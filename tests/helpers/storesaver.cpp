@@ -41,7 +41,8 @@ int main(int argc, char* argv[]) {
         }
         auto result = orvanto::saveEntries(store, table, changes, before);
         // Another saver holds the file: this one waits its turn, as a patient program would.
-        while (result.status == orvanto::platform::SettingsStore::SaveResult::Status::HeldByAnother) {
+        while (result.status ==
+               orvanto::platform::SettingsStore::SaveResult::Status::HeldByAnother) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             result = orvanto::saveEntries(store, table, changes, before);
         }

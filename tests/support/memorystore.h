@@ -43,8 +43,7 @@ public:
     void erase(std::string_view application, std::string_view section, std::string_view key) {
         values_.erase(address(application, section, key));
     }
-    bool holds(std::string_view application, std::string_view section,
-               std::string_view key) const {
+    bool holds(std::string_view application, std::string_view section, std::string_view key) const {
         return values_.count(address(application, section, key)) != 0;
     }
 

@@ -153,14 +153,19 @@ TEST(ReadEntries, ANameThatIsNotTextIsLeftOutAndCounted) {
 
 TEST(Utf8, OnlyWellFormedTextPasses) {
     const std::pair<const char*, bool> cases[] = {
-        {"", true},           {"plain", true},        {"\xC3\xA9", true},  // é
-        {"\xF0\x9F\x9A\x80", true},                                        // U+1F680
-        {"\xED\x9F\xBF", true},                                            // U+D7FF
-        {"\xEF\xBF\xBD", true},                                            // U+FFFD
-        {"\xED\xA0\x80", false},                                           // a surrogate
-        {"\xC0\xAF", false},  {"\xE0\x80\xAF", false},                     // overlong
-        {"\xF4\x90\x80\x80", false},                                       // beyond U+10FFFF
-        {"\xC3", false},      {"\x80", false},        {"a\xFF", false},
+        {"", true},
+        {"plain", true},
+        {"\xC3\xA9", true},          // é
+        {"\xF0\x9F\x9A\x80", true},  // U+1F680
+        {"\xED\x9F\xBF", true},      // U+D7FF
+        {"\xEF\xBF\xBD", true},      // U+FFFD
+        {"\xED\xA0\x80", false},     // a surrogate
+        {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\xC3", false},
+        {"\x80", false},
+        {"a\xFF", false},
     };
     for (const auto& [bytes, ok] : cases) EXPECT_EQ(isUtf8(bytes), ok) << bytes;
 }
@@ -169,7 +174,7 @@ TEST(Utf8, OnlyWellFormedTextPasses) {
 // must write there.
 struct SaveCase {
     const char* what;
-    std::vector<std::pair<std::string, std::string>> held;  // key, value; "list" among them
+    std::vector<std::pair<std::string, std::string>> held;   // key, value; "list" among them
     std::vector<std::pair<std::string, std::string>> shown;  // the table: name, path
     std::vector<std::string> setHere;                        // names added or re-pathed
     std::vector<std::string> deletedHere;

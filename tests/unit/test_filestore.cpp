@@ -28,6 +28,7 @@
 #include "support/fakeplatform.h"
 #include "support/saves.h"
 #include "support/scopedenv.h"
+#include "support/storescenarios.h"
 #include "support/tempfolder.h"
 #include "tray/traywindow.h"
 
@@ -902,6 +903,20 @@ TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
     EXPECT_EQ(after.get("Orvanto", "settings", "c", ""), "/bin/c");
     EXPECT_EQ(after.get("Orvanto", "settings", "list", ""), "a,b,c") << "another's name stays";
     EXPECT_NE(test::readFile(file()).find("# my note\n"), std::string::npos);
+}
+
+TEST_F(FileStore, TwoCopiesAndAHandEditKeepEveryNameEitherAdded) {
+    test::checkTwoCopiesAndAnotherTool(
+        [&] { return std::make_unique<FileSettingsStore>(file(), text); },
+        [&](const std::string& key) {
+            // The user deletes the key's line in an editor.
+            std::string content = test::readFile(file());
+            const auto at = content.find("\n" + key + "=");
+            ASSERT_NE(at, std::string::npos) << content;
+            content.erase(at + 1, content.find('\n', at + 1) - at);
+            test::writeFile(file(), content);
+        },
+        text);
 }
 
 TEST_F(FileStore, ASaveRemovesOnlyTheTemporariesAKilledSaveLeft) {

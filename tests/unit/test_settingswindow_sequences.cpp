@@ -283,9 +283,9 @@ public:
             case Kind::OtherAdds: {
                 const Entry added{"Other " + std::to_string(othersMade_++), step.text};
                 const auto list = store_.onDisk(std::string(kListKey));
-                store_.seed(std::string(kListKey),
-                            list == "<missing>" || list.empty() ? added.name
-                                                                : list + "," + added.name);
+                store_.seed(std::string(kListKey), list == "<missing>" || list.empty()
+                                                       ? added.name
+                                                       : list + "," + added.name);
                 store_.seed(added.name, added.path);
                 othersAdded_.push_back(added);
                 break;
@@ -526,8 +526,8 @@ private:
     DiskStore store_{text_};
     SortedRows rowsOrder_;
     std::unique_ptr<Program> program_;
-    std::vector<Entry> saved_;   // what the user saved last
-    std::vector<Entry> window_;  // what the user expects the window to hold
+    std::vector<Entry> saved_;              // what the user saved last
+    std::vector<Entry> window_;             // what the user expects the window to hold
     std::vector<std::string> deletedHere_;  // names deleted since the last save or start
     std::vector<Entry> othersAdded_;        // entries another copy added since then
     int othersMade_ = 0;

@@ -5,11 +5,14 @@
 
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "platform/win32/regstore.h"
 #include "platform/win32/utf.h"
 #include "platform/win32/wintext.h"
 #include "store/entrystore.h"
+#include "support/saves.h"
+#include "support/storescenarios.h"
 
 namespace orvanto::win32 {
 namespace {
@@ -62,6 +65,15 @@ protected:
         return {type, data};
     }
 
+    // "Close": the table saved with the user's changes.
+    platform::SettingsStore::SaveResult close(RegistrySettingsStore& onto, const EntryTable& table,
+                                              const EntryChanges& changes) {
+        const SortedRows rows(text);
+        return saveEntries(onto, table, changes, [&](std::string_view a, std::string_view b) {
+            return rows.before(a, b);
+        });
+    }
+
     WinText text;
     RegistrySettingsStore store;
 };
@@ -70,9 +82,9 @@ TEST_F(RegistryStore, EntriesTakeTheClassicLayout) {
     EntryTable table(text);
     table.add("C:\\Windows\\notepad.exe", "Notepad");
     table.add("\"C:\\Program Files\\Calc\\calc.exe\" /x", "Calc ulator");
-    ASSERT_TRUE(writeEntries(store, table, {"Notepad", "Calc ulator"}));
+    ASSERT_TRUE(test::saveTable(store, table, text).saved());
     DWORD type = 0;
-    EXPECT_EQ(raw(L"list", &type), L"Notepad,Calc ulator");
+    EXPECT_EQ(raw(L"list", &type), L"Calc ulator,Notepad") << "in the order the rows sort";
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(raw(L"Notepad"), L"C:\\Windows\\notepad.exe");
     EXPECT_EQ(raw(L"Calc ulator"), L"\"C:\\Program Files\\Calc\\calc.exe\" /x");
@@ -88,10 +100,9 @@ TEST_F(RegistryStore, KeysIgnoreCaseAndAnyNameRoundTrips) {
                                  "שלום مرحبا",
                                  "Tom & Jerry\tand\ttabs",
                                  std::string(10000, 'n')};
-    for (const auto& name : names) {
-        store.set("Orvanto", "settings", name, "path of " + name);
-    }
-    ASSERT_TRUE(store.commit());
+    test::Values values;
+    for (const auto& name : names) values.emplace_back(name, "path of " + name);
+    ASSERT_TRUE(test::saveValues(store, values).saved());
     for (const auto& name : names) {
         EXPECT_EQ(raw(widen(name)), widen("path of " + name)) << name;
         EXPECT_EQ(store.get("ORVANTO", "Settings", text.foldCase(name), ""), "path of " + name)
@@ -115,14 +126,13 @@ TEST_F(RegistryStore, AValueOfAnotherTypeReadsAsTheDefault) {
 
 TEST_F(RegistryStore, AValueOfAMegabyteReadsWhole) {
     const std::string big(1 << 20, 'p');
-    store.set("Orvanto", "settings", "Big", big);
-    ASSERT_TRUE(store.commit());
+    ASSERT_TRUE(test::saveValues(store, {{"Big", big}}).saved());
     EXPECT_EQ(store.get("Orvanto", "settings", "big", ""), big);
 }
 
 // Values others wrote in types this program does not write: REG_EXPAND_SZ reads as its text, the
 // rest as missing, and a "Close" without edits leaves every one exactly as it was, whatever the
-// type of "list".
+// type of "list". A listed name without any value gets the empty path its row shows.
 TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
     const DWORD number = 7;
     const wchar_t multi[] = L"C:\\one.exe\0C:\\two.exe\0";
@@ -135,12 +145,12 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
     };
     const Case cases[] = {
         {"a REG_SZ list",
-         [] { putText(L"list", L"Sz,Expand,Multi,Dword,Binary,Missing"); },
-         {"Sz", "Expand", "Multi", "Dword", "Binary", "Missing"},
+         [] { putText(L"list", L"Binary,Dword,Expand,Missing,Multi,Sz"); },
+         {"Binary", "Dword", "Expand", "Missing", "Multi", "Sz"},
          {"\"Multi\" (REG_MULTI_SZ)", "\"Dword\" (REG_DWORD)", "\"Binary\" (REG_BINARY)"}},
         {"a REG_EXPAND_SZ list",
-         [] { putText(L"list", L"Sz,Expand", REG_EXPAND_SZ); },
-         {"Sz", "Expand"},
+         [] { putText(L"list", L"Expand,Sz", REG_EXPAND_SZ); },
+         {"Expand", "Sz"},
          {}},
         {"a REG_MULTI_SZ list",
          [&] { put(L"list", REG_MULTI_SZ, multi, sizeof multi); },
@@ -169,7 +179,7 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
         std::vector<std::string> names;
         readEntries(fresh, table, [&](const std::string& n, std::size_t) { names.push_back(n); });
         EXPECT_EQ(names, c.names);
-        const auto report = fresh.readReport();
+        const auto report = readReport(fresh.readProblems(), 0);
         EXPECT_EQ(report.empty(), c.notText.empty()) << report;
         for (const auto& value : c.notText) {
             EXPECT_NE(report.find(value), std::string::npos) << report;
@@ -177,11 +187,13 @@ TEST_F(RegistryStore, EveryValueSurvivesACloseWithoutEdits) {
         if (table.contains("Expand")) {
             EXPECT_EQ(table.pathOf("Expand"), "%SystemRoot%\\notepad.exe") << "read as its text";
         }
-        ASSERT_TRUE(writeEntries(fresh, table, names));
+        ASSERT_TRUE(close(fresh, table, EntryChanges(text)).saved());
         for (const auto& [name, value] : before) {
             EXPECT_EQ(bytesOf(name), value) << narrow(name);
         }
-        EXPECT_EQ(bytesOf(L"Missing").second, "<missing>") << "no empty value is made";
+        if (table.contains("Missing")) {
+            EXPECT_EQ(raw(L"Missing"), L"");
+        }
     }
 }
 
@@ -197,13 +209,16 @@ TEST_F(RegistryStore, AChangeKeepsTheTypeAndNeverOverwritesWhatIsNotText) {
     readEntries(fresh, table, [](const std::string&, std::size_t) {});
     table.remove("Expand");
     table.add("%SystemRoot%\\regedit.exe", "Expand");
-    ASSERT_TRUE(writeEntries(fresh, table, {"Expand"}));
+    EntryChanges changes(text);
+    changes.setPath("Expand");
+    ASSERT_TRUE(close(fresh, table, changes).saved());
     EXPECT_EQ(raw(L"Expand"), L"%SystemRoot%\\regedit.exe");
     EXPECT_EQ(bytesOf(L"Expand").first, static_cast<DWORD>(REG_EXPAND_SZ));
 
     table.add("C:\\taken.exe", "Taken");
+    changes.setPath("Taken");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeEntries(fresh, table, {"Expand", "Taken"}));
+    EXPECT_FALSE(close(fresh, table, changes).saved());
     EXPECT_NE(testing::internal::GetCapturedStderr().find("not text"), std::string::npos);
     EXPECT_EQ(bytesOf(L"Taken").first, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(raw(L"list"), L"Expand") << "the list still names only what the store holds";
@@ -218,16 +233,108 @@ TEST_F(RegistryStore, AFailedWriteLeavesTheListUntouched) {
     RegistrySettingsStore fresh;
     EntryTable table(text);
     readEntries(fresh, table, [](const std::string&, std::size_t) {});
+    EntryChanges changes(text);
     table.remove("Gone");
+    changes.remove("Gone");
     const std::string tooLong(16384, 'n');
     table.add("C:\\long.exe", tooLong);
-    table.add("C:\\new.exe", "New");
+    table.add("C:\\zed.exe", "Zed");
+    changes.setPath(tooLong);
+    changes.setPath("Zed");
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writeEntries(fresh, table, {"Keep", tooLong, "New"}));
+    EXPECT_FALSE(close(fresh, table, changes).saved());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(raw(L"list"), L"Keep,Gone");
     EXPECT_EQ(raw(L"Gone"), L"C:\\gone.exe");
-    EXPECT_EQ(raw(L"New"), L"<missing>") << "nothing after the failure is written";
+    EXPECT_EQ(raw(L"Zed"), L"<missing>") << "nothing after the failure is written";
+}
+
+TEST_F(RegistryStore, TwoCopiesAndAnotherToolKeepEveryNameEitherAdded) {
+    test::checkTwoCopiesAndAnotherTool(
+        [] { return std::make_unique<RegistrySettingsStore>(); },
+        [](const std::string& name) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_SET_VALUE, &key),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(RegDeleteValueW(key, widen(name).c_str()), ERROR_SUCCESS);
+            RegCloseKey(key);
+        },
+        text);
+}
+
+// Everything deleted by another tool while the window shows the entries: "Close" writes every
+// entry the user sees again, not only the one added.
+TEST_F(RegistryStore, ValuesDeletedSinceTheReadAreWrittenAgain) {
+    EntryTable seeded(text);
+    for (int i = 0; i < 11; ++i)
+        seeded.add("C:\\tool" + std::to_string(i) + ".exe", "Tool " + std::to_string(i));
+    ASSERT_TRUE(test::saveTable(store, seeded, text).saved());
+    RegistrySettingsStore fresh;
+    EntryTable table(text);
+    readEntries(fresh, table, [](const std::string&, std::size_t) {});
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Orvanto");
+    table.add("C:\\new.exe", "New");
+    EntryChanges changes(text);
+    changes.setPath("New");
+    ASSERT_TRUE(close(fresh, table, changes).saved());
+    for (int i = 0; i < 11; ++i) {
+        EXPECT_EQ(raw(widen("Tool " + std::to_string(i))),
+                  widen("C:\\tool" + std::to_string(i) + ".exe"));
+    }
+    EXPECT_EQ(raw(L"New"), L"C:\\new.exe");
+}
+
+// A name that is not well-formed UTF-16 (a surrogate without its pair) cannot be shown as it
+// is: it is left out of the table and said at start, and the list keeps it exactly, so that its
+// value stays named.
+TEST_F(RegistryStore, ANameThatDoesNotConvertExactlyIsLeftOutAndKept) {
+    const std::wstring odd = std::wstring(L"Sur") + wchar_t(0xD800) + L"X";
+    putText(L"list", L"Good," + odd);
+    putText(L"Good", L"C:\\good.exe");
+    putText(odd, L"C:\\odd.exe");
+    RegistrySettingsStore fresh;
+    EntryTable table(text);
+    EXPECT_EQ(readEntries(fresh, table, [](const std::string&, std::size_t) {}), 1u);
+    EXPECT_EQ(table.names(), (std::vector<std::string_view>{"Good"}));
+    EXPECT_NE(readReport(fresh.readProblems(), 1).find("1 entry"), std::string::npos);
+    table.add("C:\\new.exe", "New");
+    EntryChanges changes(text);
+    changes.setPath("New");
+    ASSERT_TRUE(close(fresh, table, changes).saved());
+    EXPECT_EQ(raw(L"list"), L"Good,New," + odd);
+    EXPECT_EQ(raw(odd), L"C:\\odd.exe");
+}
+
+// Another copy saving holds the save's mutex: a save fails at once, reading nothing and
+// writing nothing, and goes through once the mutex is free, also when its holder ended.
+TEST_F(RegistryStore, ASaveWhileAnotherCopySavesFailsAtOnce) {
+    using Status = platform::SettingsStore::SaveResult::Status;
+    HANDLE taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE letGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread other([&] {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, RegistrySettingsStore::kSaveMutex);
+        WaitForSingleObject(mutex, INFINITE);
+        SetEvent(taken);
+        WaitForSingleObject(letGo, INFINITE);
+        CloseHandle(mutex);  // ends holding it: the mutex is abandoned
+    });
+    WaitForSingleObject(taken, INFINITE);
+    int edits = 0;
+    const auto save = [&] {
+        return store.save([&](platform::SettingsStore::Edit& edit) {
+            ++edits;
+            edit.set("Orvanto", "settings", "list", "a");
+        });
+    };
+    EXPECT_EQ(save().status, Status::HeldByAnother);
+    EXPECT_EQ(edits, 0);
+    EXPECT_EQ(raw(L"list"), L"<missing>");
+    SetEvent(letGo);
+    other.join();
+    EXPECT_TRUE(save().saved());
+    EXPECT_EQ(raw(L"list"), L"a");
+    CloseHandle(taken);
+    CloseHandle(letGo);
 }
 
 }  // namespace

@@ -110,15 +110,16 @@ public:
         const Held held = query(handle, name);
         if (held.found && !isText(held.type)) {
             failure_ = "the registry value \"" + std::string(key) + "\" is not text (" +
-                       typeName(held.type) + "); it is left as it is, and nothing after it is saved";
+                       typeName(held.type) +
+                       "); it is left as it is, and nothing after it is saved";
             return;
         }
         if (held.text == value) return;  // what it holds already
         const std::wstring data = widenExactly(value);
         const DWORD type = held.found ? held.type : REG_SZ;
-        const LSTATUS status =
-            RegSetValueExW(handle, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
-                           static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+        const LSTATUS status = RegSetValueExW(
+            handle, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+            static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
         if (status != ERROR_SUCCESS) {
             failure_ = "cannot store a setting in the registry (error " +
                        std::to_string(static_cast<long>(status)) + "); nothing after it is saved";
@@ -136,8 +137,8 @@ private:
             key.tried = true;
             const LSTATUS status =
                 create ? RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0,
-                                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                                         key.handle.out(), nullptr)
+                                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.handle.out(),
+                                         nullptr)
                        : RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0,
                                        KEY_QUERY_VALUE | KEY_SET_VALUE, key.handle.out());
             if (status != ERROR_SUCCESS) {
@@ -191,8 +192,8 @@ platform::SettingsStore::SaveResult RegistrySettingsStore::save(
     // which is ours then.
     const ScopedHandle mutex(CreateMutexW(nullptr, FALSE, kSaveMutex));
     if (!mutex) {
-        return {Status::Failed, "cannot make the save's mutex (error " +
-                                    std::to_string(GetLastError()) + ")"};
+        return {Status::Failed,
+                "cannot make the save's mutex (error " + std::to_string(GetLastError()) + ")"};
     }
     const DWORD waited = WaitForSingleObject(mutex.get(), 0);
     if (waited == WAIT_TIMEOUT) return {Status::HeldByAnother, {}};
