@@ -113,11 +113,11 @@ std::size_t readEntries(
     std::size_t position = 0;
     std::size_t unreadable = 0;
     for (auto& piece : splitList(store.get(kApplication, kSection, kListKey))) {
-        if (piece.empty() || table.contains(piece) || table.sameName(piece, kListKey)) {
-            continue;
-        }
         if (!isUtf8(piece)) {
             ++unreadable;
+            continue;
+        }
+        if (piece.empty() || table.contains(piece) || table.sameName(piece, kListKey)) {
             continue;
         }
         table.add(store.get(kApplication, kSection, piece), piece);
@@ -147,8 +147,12 @@ platform::SettingsStore::SaveResult saveEntries(
         std::unordered_set<std::string> others;
         const auto now = edit.get(kApplication, kSection, kListKey);
         for (auto& piece : splitList(now.value_or(std::string()))) {
-            if (piece.empty() || table.sameName(piece, kListKey) || table.contains(piece) ||
-                changes.removed(piece) || !others.insert(table.keyOf(piece)).second) {
+            // Bytes that are not UTF-8 fold to U+FFFD: such a name is only ever itself.
+            const bool text = isUtf8(piece);
+            if (piece.empty() ||
+                (text && (table.sameName(piece, kListKey) || table.contains(piece) ||
+                          changes.removed(piece))) ||
+                !others.insert(text ? table.keyOf(piece) : "\xFF" + piece).second) {
                 continue;
             }
             names.push_back(std::move(piece));
