@@ -36,13 +36,12 @@ void FirstSettings(benchmark::State& state) {
         test::saveTable(store, table, text);
     }
     posix::PosixStarter starter;
-    posix::RegFileRegistry registry(folder / "machine.reg", text);
-    posix::PosixFileTest files;
+    posix::RegFile machine(folder / "machine.reg", text);
     qt::QtToolkit toolkit;
     qt::QtTray tray;
     for (auto _ : state) {
         posix::FileSettingsStore store(folder / "settings.ini", text);
-        TrayWindow form({toolkit, tray, store, starter, text, registry, files});
+        TrayWindow form({toolkit, tray, store, starter, text, machine});
         form.load();
         const auto start = std::chrono::steady_clock::now();
         form.openSettings();

@@ -12,17 +12,13 @@ orvanto::posix::IcuText text;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    orvanto::posix::RegFileRegistry registry({}, text);
+    const orvanto::posix::RegFile registry({}, text);
     const bool parsed = registry.parse(std::string_view(reinterpret_cast<const char*>(data), size));
-    orvanto::platform::Registry::Key key = 0;
-    for (const char* name : {"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "A", ""}) {
-        if (registry.open(orvanto::platform::Registry::Root::LocalMachine, name, key)) {
-            if (!parsed) std::abort();
-            std::vector<std::uint8_t> buffer(1024);
-            std::uint32_t type = 0;
-            std::uint32_t got = 0;
-            if (registry.query(key, "PATH", type, buffer, got) && got > buffer.size()) std::abort();
-            registry.close(key);
+    for (const char* key : {"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "A", ""}) {
+        for (const char* name : {"PATH", "MSINFO", ""}) {
+            const auto text = registry.valueText(key, name);
+            if (text && !parsed) std::abort();
+            if (text && text->size() > 2 * 1024) std::abort();
         }
     }
     return 0;

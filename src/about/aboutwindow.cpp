@@ -85,8 +85,7 @@ platform::WindowSpec AboutWindow::layout() {
 AboutWindow::AboutWindow(Services services, HandlerGuard& guard, std::function<void()> onUnload)
     : toolkit_(services.toolkit),
       starter_(services.starter),
-      registry_(services.registry),
-      files_(services.files),
+      machine_(services.machine),
       onUnload_(std::move(onUnload)),
       window_(services.toolkit, guard, layout()) {
     window_.on(okButton, [this] { ok(); });
@@ -108,57 +107,22 @@ void AboutWindow::ok() {
     onUnload_();
 }
 
-bool AboutWindow::readRegistryValue(platform::Registry::Root root, const std::string& keyName,
-                                    const std::string& valueName, std::string& text) {
-    platform::Registry::Key key = 0;
-    // Read access only: the rights to change machine-wide keys are refused to most users.
-    if (!registry_.open(root, keyName, key)) {
-        text.clear();
-        return false;
-    }
-    std::vector<std::uint8_t> data(1024, 0);
-    std::uint32_t type = 0;
-    std::uint32_t size = 1024;
-    if (!registry_.query(key, valueName, type, data, size)) {
-        text.clear();
-        registry_.close(key);
-        return false;
-    }
-    if (size == 0) {
-        registry_.close(key);
-        throw std::runtime_error("the value " + valueName + " is empty");
-    }
-    data.resize(size);
-    if (type == platform::Registry::kDword && size >= 4) {
-        // The four data bytes, least significant first; their final NUL is part of the number.
-        const std::uint32_t value =
-            data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
-        char hex[9];
-        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(value));
-        text = hex;
-    } else if (type == platform::Registry::kString) {
-        if (data.back() == 0) {
-            data.pop_back();
-        }
-        text.assign(data.begin(), data.end());
-    }
-    registry_.close(key);
-    return true;
-}
-
 void AboutWindow::startSystemInfo() {
-    using platform::Registry;
+    // The tool the first value names, as it is; else MSINFO32.EXE in the folder the second
+    // names, when it is a normal file there. A first value that is there but empty, or not text,
+    // names nothing, and the second is not asked.
     try {
-        std::string path;
-        if (readRegistryValue(Registry::Root::LocalMachine,
-                              "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path)) {
-            starter_.start(path, platform::ShowState::NormalFocus);
-            return;
-        }
-        if (readRegistryValue(Registry::Root::LocalMachine,
-                              "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO", path)) {
-            const std::string tool = files_.inFolder(path, "MSINFO32.EXE");
-            if (files_.isNormalFile(tool)) {
+        if (const auto path =
+                machine_.valueText("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH")) {
+            if (!path->empty()) {
+                starter_.start(*path, platform::ShowState::NormalFocus);
+                return;
+            }
+        } else if (const auto folder = machine_.valueText(
+                       "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO");
+                   folder && !folder->empty()) {
+            const std::string tool = machine_.inFolder(*folder, "MSINFO32.EXE");
+            if (machine_.isNormalFile(tool)) {
                 starter_.start(tool, platform::ShowState::NormalFocus);
                 return;
             }

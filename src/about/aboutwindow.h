@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/programstarter.h"
-#include "platform/registry.h"
+#include "platform/machinesettings.h"
 #include "platform/toolkit.h"
 #include "ui/services.h"
 #include "ui/windowcontroller.h"
@@ -50,20 +50,12 @@ public:
     // Starts the system-information tool, or says that it is unavailable.
     void startSystemInfo();
 
-    // Reads one registry value into `text`: a string as it is, a DWORD in hexadecimal; any
-    // other type leaves `text` as passed. Returns false, `text` empty, when the key or value
-    // cannot be read. Throws std::runtime_error for a value of size 0, which has no last byte to
-    // test.
-    bool readRegistryValue(platform::Registry::Root root, const std::string& keyName,
-                           const std::string& valueName, std::string& text);
-
     platform::NativeWindow* window() const { return window_.get(); }
 
 private:
     platform::Toolkit& toolkit_;
     platform::ProgramStarter& starter_;
-    platform::Registry& registry_;
-    const platform::FileTest& files_;
+    const platform::MachineSettings& machine_;
     std::function<void()> onUnload_;
     WindowController window_;
     bool loaded_ = true;

@@ -59,14 +59,13 @@ int main(int argc, char* argv[]) {
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);
     orvanto::posix::reapChildrenAutomatically();  // before any program is started
     orvanto::posix::PosixStarter processes;
-    orvanto::posix::RegFileRegistry registry(text);
-    orvanto::posix::PosixFileTest files;
+    orvanto::posix::RegFile machine(text);
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::ProgramIcons icons;
     orvanto::qt::QtToolkit toolkit(&icons);
     orvanto::qt::QtTray tray(&icons);
 
-    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
+    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, machine});
     trayWindow.setReleaseClaim([&instance] { instance.release(); });
     trayWindow.load();
     instance.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });

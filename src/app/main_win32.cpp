@@ -5,7 +5,7 @@
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
 #include "platform/win32/utf.h"
-#include "platform/win32/winregistry.h"
+#include "platform/win32/winmachinesettings.h"
 #include "platform/win32/winsingleinstance.h"
 #include "platform/win32/winstarter.h"
 #include "platform/win32/wintext.h"
@@ -28,15 +28,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     orvanto::win32::WinText text;
     orvanto::win32::RegistrySettingsStore store;
     orvanto::win32::WinStarter starter;
-    orvanto::win32::WinRegistry registry;
-    orvanto::win32::WinFileTest files;
+    orvanto::win32::WinMachineSettings machine;
     auto* icon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
     orvanto::win32::MainWindow window(icon);
     orvanto::win32::WinToolkit toolkit(window);
     orvanto::win32::WinTray tray(window);
 
-    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, registry, files});
+    orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, machine});
     // "Exit" and the installer's end request give up the claim as the icon goes, so that a new
     // start gets its own icon even while this copy's About window keeps the process alive.
     trayWindow.setReleaseClaim([&running] { running.release(); });

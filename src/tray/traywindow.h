@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/programstarter.h"
-#include "platform/registry.h"
+#include "platform/machinesettings.h"
 #include "platform/settingsstore.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"

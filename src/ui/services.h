@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/programstarter.h"
-#include "platform/registry.h"
+#include "platform/machinesettings.h"
 #include "platform/settingsstore.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"
@@ -17,8 +17,7 @@ struct Services {
     platform::SettingsStore& store;
     platform::ProgramStarter& starter;
     const platform::Text& text;
-    platform::Registry& registry;
-    const platform::FileTest& files;
+    const platform::MachineSettings& machine;
 };
 
 }  // namespace orvanto

@@ -47,9 +47,8 @@ public:
     FakeTray tray;
     MemoryStore settings{text};
     FakeStarter starter;
-    NoRegistry registry;
-    NoFiles files;
-    TrayWindow form{{toolkit, tray, settings, starter, text, registry, files}};
+    NoMachine machine;
+    TrayWindow form{{toolkit, tray, settings, starter, text, machine}};
 };
 
 }  // namespace orvanto::test

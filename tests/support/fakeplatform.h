@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/programstarter.h"
-#include "platform/registry.h"
+#include "platform/machinesettings.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 
@@ -198,22 +198,16 @@ public:
 };
 
 // A machine without a registry or files, for tests that need neither.
-class NoRegistry final : public platform::Registry {
+// A machine without the system-information tool's settings, and without files.
+class NoMachine final : public platform::MachineSettings {
 public:
-    bool open(Root, const std::string&, Key&) override { return false; }
-    bool query(Key, const std::string&, std::uint32_t&, std::vector<std::uint8_t>&,
-               std::uint32_t&) override {
-        return false;
+    std::optional<std::string> valueText(const std::string&, const std::string&) const override {
+        return std::nullopt;
     }
-    void close(Key) override {}
-};
-
-class NoFiles final : public platform::FileTest {
-public:
-    bool isNormalFile(const std::string&) const override { return false; }
     std::string inFolder(const std::string& folder, const std::string& fileName) const override {
         return folder + "/" + fileName;
     }
+    bool isNormalFile(const std::string&) const override { return false; }
 };
 
 }  // namespace orvanto::test

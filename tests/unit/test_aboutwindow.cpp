@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// "System Info..." against the real registry seam, file test and program starter: on Linux a
-// ".reg" file in a temporary folder, on Windows the machine-wide registry itself.
+// "System Info..." against the real machine settings and program starter: on Linux a ".reg"
+// file in a temporary folder, on Windows the machine-wide registry itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +16,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/win32/winregistry.h"
+#include "platform/win32/winmachinesettings.h"
 #include "platform/win32/winstarter.h"
 #else
 #include "platform/posix/posixstarter.h"
@@ -28,7 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::MessageStyle;
-using platform::Registry;
+
+// Value types, by their registry numbers.
+constexpr std::uint32_t kString = 1;  // REG_SZ
+constexpr std::uint32_t kDword = 4;   // REG_DWORD
 
 constexpr const char* kMsinfo = "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO";
 constexpr const char* kLocation = "SOFTWARE\\Microsoft\\Shared Tools Location";
@@ -44,7 +47,7 @@ struct MachineValue {
 MachineValue textValue(const std::string& key, const std::string& name, const std::string& value) {
     std::vector<std::uint8_t> bytes(value.begin(), value.end());
     bytes.push_back(0);
-    return {key, name, Registry::kString, bytes};
+    return {key, name, kString, bytes};
 }
 
 #ifdef _WIN32
@@ -67,8 +70,7 @@ public:
             RegCloseKey(key);
         }
     }
-    Registry& registry() { return registry_; }
-    static std::string separator() { return "\\"; }
+    const platform::MachineSettings& settings() { return settings_; }
 
 private:
     static void clear() {
@@ -77,7 +79,7 @@ private:
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, kLocation);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, kLocation);
     }
-    win32::WinRegistry registry_;
+    win32::WinMachineSettings settings_;
 };
 #else
 using PlatformStarter = posix::PosixStarter;
@@ -94,12 +96,12 @@ public:
         out << "Windows Registry Editor Version 5.00\n";
         for (const auto& v : values) {
             out << "\n[HKEY_LOCAL_MACHINE\\" << v.key << "]\n\"" << v.name << "\"=";
-            if (v.type == Registry::kString && !v.data.empty()) {
+            if (v.type == kString && !v.data.empty()) {
                 std::string value(v.data.begin(), v.data.end() - 1);
                 out << '"';
                 for (char c : value) out << (c == '\\' || c == '"' ? "\\" : "") << c;
                 out << "\"\n";
-            } else if (v.type == Registry::kDword) {
+            } else if (v.type == kDword) {
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", v.data[3], v.data[2], v.data[1],
                               v.data[0]);
@@ -115,18 +117,17 @@ public:
             }
         }
         out.close();
-        registry_ = std::make_unique<posix::RegFileRegistry>(file_, text_);
+        settings_ = std::make_unique<posix::RegFile>(file_, text_);
     }
-    Registry& registry() {
-        if (!registry_) set({});
-        return *registry_;
+    const platform::MachineSettings& settings() {
+        if (!settings_) set({});
+        return *settings_;
     }
-    static std::string separator() { return "\\"; }
 
 private:
     fs::path file_;
     test::PlatformText text_;
-    std::unique_ptr<posix::RegFileRegistry> registry_;
+    std::unique_ptr<posix::RegFile> settings_;
 };
 #endif
 
@@ -147,7 +148,7 @@ protected:
         fs::remove_all(folder, ignored);
     }
     AboutWindow about() {
-        return AboutWindow({toolkit, tray, settings, starter, text, machine.registry(), files},
+        return AboutWindow({toolkit, tray, settings, starter, text, machine.settings()},
                            guard, [] {});
     }
     // A copy of the helper as MSINFO32.EXE in the folder `where`, where the second key's rule
@@ -165,7 +166,6 @@ protected:
     test::FakeTray tray;
     test::MemoryStore settings{text};
     PlatformStarter starter;
-    test::PlatformFileTest files;
     Machine machine;
     fs::path folder;
     fs::path record;
@@ -217,12 +217,12 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
         {"neither key", [] { return std::vector<MachineValue>{}; }, false},
         {"a DWORD where the path should be",
          [] {
-             return std::vector{MachineValue{kMsinfo, "PATH", Registry::kDword, {0x2a, 0, 0, 0}}};
+             return std::vector{MachineValue{kMsinfo, "PATH", kDword, {0x2a, 0, 0, 0}}};
          },
          false},
         {"a value of size 0",
          [] {
-             return std::vector{MachineValue{kMsinfo, "PATH", Registry::kString, {}}};
+             return std::vector{MachineValue{kMsinfo, "PATH", kString, {}}};
          },
          false},
     };
@@ -248,31 +248,24 @@ TEST_F(AboutTest, SystemInfoStartsWhatTheRegistryNamesOrSaysItIsUnavailable) {
     }
 }
 
-TEST_F(AboutTest, GetKeyValueReadsTextAndDwordsAndLeavesOtherTypes) {
+// The machine settings themselves: text as it is, a number in hexadecimal, another type as
+// empty text, names without regard to case.
+TEST_F(AboutTest, MachineValuesReadAsTextNumbersInHexadecimal) {
     machine.set({textValue(kMsinfo, "Text", "C:\\Tools\\info.exe"),
-                 MachineValue{kMsinfo, "Number", Registry::kDword, {0x2a, 0x01, 0, 0}},
-                 MachineValue{kMsinfo, "Binary", 3, {1, 2, 3}}});
-    auto window = about();
-    struct Case {
-        const char* key;
-        const char* name;
-        bool found;
-        std::string value;
+                 MachineValue{kMsinfo, "Number", kDword, {0x2a, 0x01, 0, 0}},
+                 MachineValue{kMsinfo, "Binary", 3, {1, 2, 3}},
+                 textValue(kMsinfo, "Large", std::string(2000, 'x'))});
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"text", "C:\\Tools\\info.exe"},  // names ignore case
+        {"Number", "12A"},
+        {"Binary", ""},
+        {"Large", std::nullopt},  // more than 1 KiB is not read, as the classic readers do
+        {"Missing", std::nullopt},
     };
-    const Case cases[] = {
-        {kMsinfo, "text", true, "C:\\Tools\\info.exe"},  // names ignore case
-        {kMsinfo, "Number", true, "12A"},
-        {kMsinfo, "Binary", true, "as passed"},
-        {kMsinfo, "Missing", false, ""},
-        {"SOFTWARE\\Nowhere", "Text", false, ""},
-    };
-    for (const auto& c : cases) {
-        std::string value = "as passed";
-        EXPECT_EQ(window.readRegistryValue(Registry::Root::LocalMachine, c.key, c.name, value),
-                  c.found)
-            << c.name;
-        EXPECT_EQ(value, c.value) << c.name;
+    for (const auto& [name, value] : cases) {
+        EXPECT_EQ(machine.settings().valueText(kMsinfo, name), value) << name;
     }
+    EXPECT_EQ(machine.settings().valueText("SOFTWARE\\Nowhere", "Text"), std::nullopt);
 }
 
 }  // namespace

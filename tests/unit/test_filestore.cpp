@@ -780,10 +780,9 @@ TEST_F(FileStore, CloseWhileAnotherProgramWritesWaitsAMomentThenSaysSoAndKeepsEv
     test::FakeToolkit toolkit;
     test::FakeTray tray;
     test::FakeStarter starter;
-    test::NoRegistry registry;
-    test::NoFiles files;
+    test::NoMachine machine;
     FileSettingsStore store(file(), text);
-    TrayWindow form({toolkit, tray, store, starter, text, registry, files});
+    TrayWindow form({toolkit, tray, store, starter, text, machine});
     form.load();  // the start reads the store without the lock
     ASSERT_EQ(form.entryTable().count(), 2u);
     auto pick = [&](int item) {

@@ -20,20 +20,19 @@ struct Read {
     std::string bytes;
 };
 
-Read read(RegFileRegistry& registry, const std::string& key, const std::string& value) {
+Read read(const RegFile& registry, const std::string& key, const std::string& value) {
     Read result;
-    platform::Registry::Key handle = 0;
-    if (!registry.open(platform::Registry::Root::LocalMachine, key, handle)) return result;
-    std::vector<std::uint8_t> data(1024);
-    std::uint32_t size = 0;
-    result.found = registry.query(handle, value, result.type, data, size);
-    result.bytes.assign(data.begin(), data.begin() + size);
-    registry.close(handle);
+    registry.valueText(key, value);  // each look-up reads the file anew
+    if (const auto* found = registry.find(key, value)) {
+        result.found = true;
+        result.type = found->type;
+        result.bytes.assign(found->data.begin(), found->data.end());
+    }
     return result;
 }
 
 TEST(RegFile, ReadsTheExportSyntax) {
-    RegFileRegistry registry({}, text);
+    RegFile registry({}, text);
     ASSERT_TRUE(
         registry.parse("Windows Registry Editor Version 5.00\r\n\r\n"
                        "; a comment\r\n"
@@ -90,7 +89,7 @@ TEST(RegFile, AMalformedFileHoldsNoKeys) {
         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\A]\n@=\n",
     };
     for (const char* file : files) {
-        RegFileRegistry registry({}, text);
+        RegFile registry({}, text);
         EXPECT_FALSE(registry.parse(file)) << file;
         EXPECT_FALSE(read(registry, "A", "x").found) << file;
     }
@@ -104,10 +103,10 @@ TEST(RegFile, IsFoundInXdgConfigDirsAndTheShippedExampleReads) {
     const std::string dirs = (folder / "first").string() + ":" + (folder / "second").string();
     const auto path = [&] {
         const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", dirs);
-        return RegFileRegistry::defaultPath();
+        return RegFile::defaultPath();
     }();
     EXPECT_EQ(path, folder / "second/Orvanto/machine.reg");
-    RegFileRegistry registry(path, text);
+    RegFile registry(path, text);
     const auto got = read(registry, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH");
     EXPECT_TRUE(got.found);
     EXPECT_EQ(got.bytes, std::string("/usr/bin/hardinfo\0", 18));
@@ -125,7 +124,7 @@ TEST(RegFile, IsReadAgainAtEachLookUp) {
                         "REGEDIT4\n[HKEY_LOCAL_MACHINE\\" + key + "]\n\"PATH\"=\"" + tool + "\"\n");
     };
     const test::ScopedEnv configDirs("XDG_CONFIG_DIRS", (folder / "xdg").string());
-    RegFileRegistry registry(text);
+    RegFile registry(text);
     EXPECT_FALSE(read(registry, key, "PATH").found) << "no file yet";
     install("/usr/bin/first");
     EXPECT_EQ(read(registry, key, "PATH").bytes, std::string("/usr/bin/first\0", 15));

@@ -105,7 +105,7 @@ private:
 // One running copy of the program on the headless toolkit.
 struct Program {
     Program(DiskStore& store, const platform::Text& text)
-        : form({toolkit, tray, store, starter, text, registry, files}) {
+        : form({toolkit, tray, store, starter, text, machine}) {
         form.load();
     }
 
@@ -123,8 +123,7 @@ struct Program {
     test::FakeToolkit toolkit;
     test::FakeTray tray;
     test::FakeStarter starter;
-    test::NoRegistry registry;
-    test::NoFiles files;
+    test::NoMachine machine;
     TrayWindow form;
 };
 

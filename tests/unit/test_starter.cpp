@@ -143,11 +143,10 @@ TEST_F(Starter, AThousandLaunchesLeaveNoZombieNoDescriptorAndLittleMemory) {
     test::FakeToolkit toolkit;
     test::FakeTray tray;
     test::MemoryStore settings{text};
-    test::NoRegistry registry;
-    test::NoFiles files;
+    test::NoMachine machine;
     settings.set(kApplication, kSection, "Helper", helper + " an-argument");
     settings.set(kApplication, kSection, kListKey, "Helper");
-    TrayWindow form({toolkit, tray, settings, starter, text, registry, files});
+    TrayWindow form({toolkit, tray, settings, starter, text, machine});
     form.load();
     for (int i = 0; i < 50; ++i) form.launch(0);  // warm up the allocator
     const int descriptors = openDescriptors();

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -81,12 +82,12 @@ std::optional<std::vector<std::uint8_t>> hexBytes(std::string_view text) {
 
 }  // namespace
 
-RegFileRegistry::RegFileRegistry(const platform::Text& text) : searched_(true), text_(text) {}
+RegFile::RegFile(const platform::Text& text) : searched_(true), text_(text) {}
 
-RegFileRegistry::RegFileRegistry(std::filesystem::path file, const platform::Text& text)
+RegFile::RegFile(std::filesystem::path file, const platform::Text& text)
     : file_(std::move(file)), text_(text) {}
 
-std::filesystem::path RegFileRegistry::defaultPath() {
+std::filesystem::path RegFile::defaultPath() {
     const char* dirs = std::getenv("XDG_CONFIG_DIRS");
     const std::string_view list = dirs != nullptr && *dirs != '\0' ? dirs : "/etc/xdg";
     for (const auto folder : absoluteFolders(list)) {
@@ -97,7 +98,7 @@ std::filesystem::path RegFileRegistry::defaultPath() {
     return {};
 }
 
-void RegFileRegistry::load() {
+void RegFile::load() const {
     if (!searched_ && file_.empty()) return;  // only what parse() was given
     keys_.clear();
     const auto file = searched_ ? defaultPath() : file_;
@@ -106,7 +107,7 @@ void RegFileRegistry::load() {
     if (content.status == FileContent::Status::Read) parse(content.bytes);
 }
 
-bool RegFileRegistry::parse(std::string_view raw) {
+bool RegFile::parse(std::string_view raw) const {
     keys_.clear();
     std::string decoded;
     if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF &&
@@ -225,43 +226,46 @@ bool RegFileRegistry::parse(std::string_view raw) {
     return true;
 }
 
-bool RegFileRegistry::open(Root, const std::string& keyName, Key& key) {
-    if (openKeys_ == 0) load();
-    const std::string wanted = text_.foldCase(std::string(kLocalMachine) + "\\" + keyName);
-    for (std::size_t i = 0; i < keys_.size(); ++i) {
-        if (keys_[i].first == wanted) {
-            key = i + 1;
-            ++openKeys_;
-            return true;
-        }
+const RegFile::Value* RegFile::find(const std::string& key, const std::string& name) const {
+    const std::string wanted = text_.foldCase(std::string(kLocalMachine) + "\\" + key);
+    for (const auto& [path, values] : keys_) {
+        if (path != wanted) continue;
+        const auto found = values.find(text_.foldCase(name));
+        return found == values.end() ? nullptr : &found->second;
     }
-    return false;
+    return nullptr;
 }
 
-bool RegFileRegistry::query(Key key, const std::string& valueName, std::uint32_t& type,
-                            std::vector<std::uint8_t>& data, std::uint32_t& size) {
-    if (key == 0 || key > keys_.size()) return false;
-    const auto& values = keys_[key - 1].second;
-    const auto found = values.find(text_.foldCase(valueName));
-    if (found == values.end() || found->second.data.size() > data.size()) return false;
-    type = found->second.type;
-    size = static_cast<std::uint32_t>(found->second.data.size());
-    std::copy(found->second.data.begin(), found->second.data.end(), data.begin());
-    return true;
+std::optional<std::string> RegFile::valueText(const std::string& key,
+                                              const std::string& name) const {
+    load();
+    const Value* value = find(key, name);
+    // As much as the registry's readers take: a value larger than 1 KiB is not read.
+    if (value == nullptr || value->data.size() > 1024) return std::nullopt;
+    const auto& data = value->data;
+    if (value->type == kDword && data.size() >= 4) {
+        const std::uint32_t number =
+            data[0] | data[1] << 8 | data[2] << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(number));
+        return std::string(hex);
+    }
+    if (value->type == kString) {
+        std::string text(data.begin(), data.end());
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        return text;
+    }
+    return std::string();
 }
 
-void RegFileRegistry::close(Key key) {
-    if (key != 0 && openKeys_ > 0) --openKeys_;
-}
-
-bool PosixFileTest::isNormalFile(const std::string& path) const {
+bool RegFile::isNormalFile(const std::string& path) const {
     struct stat info {};
     const auto name = std::filesystem::path(path).filename().string();
     return !name.empty() && name.front() != '.' && ::stat(path.c_str(), &info) == 0 &&
            S_ISREG(info.st_mode);
 }
 
-std::string PosixFileTest::inFolder(const std::string& folder, const std::string& fileName) const {
+std::string RegFile::inFolder(const std::string& folder, const std::string& fileName) const {
     return folder + "/" + fileName;
 }
 
