@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "productinfo.h"
+#include "ui/formfont.h"
 
 namespace orvanto {
 
@@ -118,8 +119,8 @@ void AboutWindow::startSystemInfo() {
                 starter_.start(*path, platform::ShowState::NormalFocus);
                 return;
             }
-        } else if (const auto folder = machine_.valueText(
-                       "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO");
+        } else if (const auto folder =
+                       machine_.valueText("SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO");
                    folder && !folder->empty()) {
             const std::string tool = machine_.inFolder(*folder, "MSINFO32.EXE");
             if (machine_.isNormalFile(tool)) {

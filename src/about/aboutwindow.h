@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/programstarter.h"
 #include "platform/machinesettings.h"
+#include "platform/programstarter.h"
 #include "platform/toolkit.h"
 #include "ui/services.h"
 #include "ui/windowcontroller.h"

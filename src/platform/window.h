@@ -71,18 +71,6 @@ struct WindowSpec {
     std::vector<ControlSpec> controls;
 };
 
-// The colours a label or a frame's caption is drawn in, 0xRRGGBB, where the theme draws text in
-// `themeText` on `themeFace`.
-struct TextColours {
-    std::uint32_t text = 0;
-    std::uint32_t background = 0;
-};
-inline TextColours textColours(const WindowSpec& window, const ControlSpec& control,
-                               std::uint32_t themeText, std::uint32_t themeFace) {
-    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
-    return {control.colour.value_or(themeText), themeFace};
-}
-
 // The font control `c` of `layout` is drawn in.
 inline const Font& fontOf(const WindowSpec& layout, const ControlSpec& c) {
     return c.font.face.empty() ? layout.font : c.font;

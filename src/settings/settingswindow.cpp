@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "store/entrystore.h"
+#include "ui/formfont.h"
 
 namespace orvanto {
 

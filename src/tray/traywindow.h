@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/programstarter.h"
 #include "platform/machinesettings.h"
+#include "platform/programstarter.h"
 #include "platform/settingsstore.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"

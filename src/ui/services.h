@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "platform/programstarter.h"
 #include "platform/machinesettings.h"
+#include "platform/programstarter.h"
 #include "platform/settingsstore.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"

@@ -12,9 +12,6 @@
 
 namespace orvanto {
 
-// The font of the forms, where a control names none.
-inline const platform::Font kFormFont{"MS Sans Serif", 8.25, false};
-
 // The control whose action an event runs in a window laid out as `layout`, or -1 for none.
 // A click or a chosen row runs its own control's. Enter presses the button that has the focus,
 // else the default button; Esc presses the cancel button; a disabled button is never pressed.

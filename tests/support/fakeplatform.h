@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/programstarter.h"
 #include "platform/machinesettings.h"
+#include "platform/programstarter.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
 

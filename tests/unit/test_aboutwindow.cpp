@@ -148,8 +148,8 @@ protected:
         fs::remove_all(folder, ignored);
     }
     AboutWindow about() {
-        return AboutWindow({toolkit, tray, settings, starter, text, machine.settings()},
-                           guard, [] {});
+        return AboutWindow({toolkit, tray, settings, starter, text, machine.settings()}, guard,
+                           [] {});
     }
     // A copy of the helper as MSINFO32.EXE in the folder `where`, where the second key's rule
     // looks for it.

@@ -26,6 +26,16 @@ double contrast(std::uint32_t a, std::uint32_t b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// What a window draws a label or a frame's caption in, `theme` drawing text in `text` on `face`:
+// on the window's own face, the control's colour or the face's text colour; else the control's
+// colour or the theme's, on the theme's face.
+std::pair<std::uint32_t, std::uint32_t> drawnIn(const platform::WindowSpec& window,
+                                                const platform::ControlSpec& control,
+                                                std::uint32_t text, std::uint32_t face) {
+    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
+    return {control.colour.value_or(text), face};
+}
+
 TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
     struct Theme {
         const char* name;
@@ -39,11 +49,11 @@ TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
                     control.kind != platform::ControlKind::Frame) {
                     continue;
                 }
-                const auto drawn = platform::textColours(layout, control, theme.text, theme.face);
-                EXPECT_GE(contrast(drawn.text, drawn.background), 4.5)
+                const auto [text, background] = drawnIn(layout, control, theme.text, theme.face);
+                EXPECT_GE(contrast(text, background), 4.5)
                     << theme.name << " " << layout.caption << " " << control.name;
                 if (!control.colour && !layout.face) {
-                    EXPECT_EQ(drawn.text, theme.text) << control.name << " follows the theme";
+                    EXPECT_EQ(text, theme.text) << control.name << " follows the theme";
                 }
             }
         }

@@ -19,8 +19,8 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "platform/lookalikefaces.h"
 #include "platform/posix/freedmemory.h"
+#include "platform/qt/lookalikefaces.h"
 
 namespace orvanto::qt {
 
@@ -101,7 +101,7 @@ QColor colour(std::uint32_t rgb) {
 
 QFont fontFor(const platform::Font& font) {
     static const bool substituted = [] {
-        for (const auto& [face, lookAlikes] : platform::kLookAlikeFaces) {
+        for (const auto& [face, lookAlikes] : kLookAlikeFaces) {
             QStringList faces;
             for (const char* alike : lookAlikes)
                 if (alike != nullptr) faces << QString::fromUtf8(alike);

@@ -34,6 +34,19 @@ Function user32(const char* name) {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
+// The colours a label or a frame's caption is drawn in, 0xRRGGBB, where the theme draws text in
+// `themeText` on `themeFace`: on the window's own face, the control's colour or the face's
+// text colour; else the control's colour or the theme's, on the theme's face.
+struct TextColours {
+    std::uint32_t text = 0;
+    std::uint32_t background = 0;
+};
+TextColours textColours(const platform::WindowSpec& window, const platform::ControlSpec& control,
+                        std::uint32_t themeText, std::uint32_t themeFace) {
+    if (window.face) return {control.colour.value_or(window.faceText), *window.face};
+    return {control.colour.value_or(themeText), themeFace};
+}
+
 int dpiOf(HWND window) {
     static const auto getDpiForWindow = user32<UINT(WINAPI*)(HWND)>("GetDpiForWindow");
     if (getDpiForWindow != nullptr) {
@@ -218,9 +231,9 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         const int index = indexOf(reinterpret_cast<HWND>(lParam));
         if (index >= 0) {
             const auto i = static_cast<std::size_t>(index);
-            const auto colours = platform::textColours(layout_, layout_.controls[i],
-                                                       rgbOf(GetSysColor(COLOR_WINDOWTEXT)),
-                                                       rgbOf(GetSysColor(COLOR_BTNFACE)));
+            const auto colours =
+                textColours(layout_, layout_.controls[i], rgbOf(GetSysColor(COLOR_WINDOWTEXT)),
+                            rgbOf(GetSysColor(COLOR_BTNFACE)));
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, colorRef(colours.text));
             SetBkColor(dc, colorRef(colours.background));

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace orvanto::platform {
+namespace orvanto::qt {
 
 // Faces the windows name that a desktop may lack, each with the faces drawn with the same
 // metrics, best first (unused places are null): a backend whose fonts are matched by name takes
@@ -18,4 +18,4 @@ inline constexpr LookAlikeFace kLookAlikeFaces[] = {
     {"Comic Sans MS", {"Comic Neue", "Comic Relief", nullptr, nullptr}},
 };
 
-}  // namespace orvanto::platform
+}  // namespace orvanto::qt
