@@ -142,35 +142,40 @@ for other in nothing pid id; do
 done
 step "a program that names its startup id started minimized; other programs' windows were not touched"
 
-# A shell that starts the program as its child: the window names the child's process.
+# The window that comes after the time is up, then a shell that starts the program as its
+# child: the child's window names the child's process. Once that window is minimized, every
+# earlier change of the client list has been seen, so the windows that must be left alone are
+# looked at then.
+until_true 15 test -e "$r/late" || fail "the late program did not start"
+late=$(recorded "$r/late" window)
+until_true 5 sh -c "xprop -id $late WM_STATE | grep -q 'window state'" || fail "the late window is not managed"
 open_menu
 xdotool key Down Down Down Down Return
 until_true 10 test -e "$r/child" || fail "the shell's child did not start"
 child=$(recorded "$r/child" window)
 until_true 5 sh -c "xprop -id $child WM_STATE | grep -q Iconic" || fail "the shell's child not minimized"
 step "a program started by the launched shell started minimized"
-
-until_true 15 test -e "$r/late" || fail "the late program did not start"
-late=$(recorded "$r/late" window)
-until_true 5 sh -c "xprop -id $late WM_STATE | grep -q 'window state'" || true
-sleep 0.5  # an iconify would come at once
 [ "$(state "$late")" = Normal ] || fail "a window that came after the time was up was minimized"
-step "a window that came after the time was up was left as it is"
+for window in "$users" $(for other in nothing pid id; do recorded "$r/other-$other" window; done); do
+    [ "$(state "$window")" = Normal ] || fail "another program's window $window was touched"
+done
+step "a window that came after the time was up, and other programs' windows, were left as they are"
 
 late_id=$(recorded "$r/late" startup_id)
-grep -qx "new: ID=$id NAME=plainwindow BIN=plainwindow SCREEN=0" "$out/startup-messages" ||
-    fail "no new message for $id: $(cat "$out/startup-messages")"
-for launch in "$id" "$late_id"; do
-    grep -qx "remove: ID=$launch" "$out/startup-messages" ||
-        fail "no remove message for $launch: $(cat "$out/startup-messages")"
-done
-# openbox sends a remove of its own for a window that names its launch.
-for launch in $(sed -n 's/^new: ID=\([^ ]*\).*/\1/p' "$out/startup-messages"); do
-    grep -qx "remove: ID=$launch" "$out/startup-messages" ||
-        fail "$launch was not removed: $(cat "$out/startup-messages")"
-done
-[ "$(grep -c '^new: ' "$out/startup-messages")" = 4 ] ||
-    fail "not four launches: $(cat "$out/startup-messages")"
+messages=$out/startup-messages
+grep -qx "new: ID=$id NAME=plainwindow BIN=plainwindow SCREEN=0" "$messages" ||
+    fail "no new message for $id: $(cat "$messages")"
+[ "$(grep -c '^new: ' "$messages")" = 4 ] || fail "not four launches: $(cat "$messages")"
+# Each launch's remove, the late one's when its time was up (openbox sends one of its own for a
+# window that names its launch).
+all_removed() {
+    local launch
+    for launch in $(sed -n 's/^new: ID=\([^ ]*\).*/\1/p' "$messages"); do
+        grep -qx "remove: ID=$launch" "$messages" || return 1
+    done
+    grep -qx "remove: ID=$late_id" "$messages"
+}
+until_true 5 all_removed || fail "a launch was not removed: $(cat "$messages")"
 step "each launch was announced and removed"
 import -window root "$out/after-launches.png"
 kill -0 "$orvanto_pid" || fail "the program ended"
