@@ -120,9 +120,17 @@ step "xmessage, which names no process, started minimized; the user's own was le
 
 # A slow program with a startup id; meanwhile three windows of other programs map: one that
 # names nothing, one that names its own process, one that names another startup id. All three
-# have the launched program's WM_CLASS or no tie at all, and none is the launch's.
+# have the launched program's WM_CLASS or no tie at all, and none is the launch's. A window that
+# was there before the launch, hidden, and shows again meanwhile, names nothing but the
+# program's WM_CLASS: it is not the launch's either.
+"$plainwindow" --record "$r/hidden" --withdrawn-until "$r/show-hidden" & pids+=($!)
+until_true 10 test -e "$r/hidden" || fail "the hidden window did not map"
+hidden=$(recorded "$r/hidden" window)
+until_true 10 sh -c "! xprop -root _NET_CLIENT_LIST | grep -qw $hidden" ||
+    fail "the hidden window was not withdrawn"
 open_menu
 xdotool key Down Down Down Return
+touch "$r/show-hidden"
 "$plainwindow" --record "$r/other-nothing" --class someone-else & pids+=($!)
 "$plainwindow" --record "$r/other-pid" --pid & pids+=($!)
 DESKTOP_STARTUP_ID=another-launcher-1_TIME0 "$plainwindow" --record "$r/other-id" --startup-id &
@@ -156,7 +164,7 @@ child=$(recorded "$r/child" window)
 until_true 5 sh -c "xprop -id $child WM_STATE | grep -q Iconic" || fail "the shell's child not minimized"
 step "a program started by the launched shell started minimized"
 [ "$(state "$late")" = Normal ] || fail "a window that came after the time was up was minimized"
-for window in "$users" $(for other in nothing pid id; do recorded "$r/other-$other" window; done); do
+for window in "$users" "$hidden" $(for other in nothing pid id; do recorded "$r/other-$other" window; done); do
     [ "$(state "$window")" = Normal ] || fail "another program's window $window was touched"
 done
 step "a window that came after the time was up, and other programs' windows, were left as they are"

@@ -6,7 +6,9 @@
 //   plainwindow --record FILE [--class NAME] [--pid] [--startup-id] [--delay-ms N]
 //     --class: the WM_CLASS, both parts; --pid: names its process in _NET_WM_PID;
 //     --startup-id: copies DESKTOP_STARTUP_ID to _NET_STARTUP_ID, as toolkits do;
-//     --delay-ms: waits that long before it maps its window, as a slow program does.
+//     --delay-ms: waits that long before it maps its window, as a slow program does;
+//     --withdrawn-until FILE: withdraws the window once it is mapped and recorded, as a program
+//     that hides in the tray does, and maps it again once FILE exists.
 //   plainwindow --watch-startup FILE
 //     maps no window, but appends each startup-notification message sent to the root window
 //     to FILE, one line each, until it is stopped.
@@ -70,6 +72,7 @@ int main(int argc, char* argv[]) {
     bool namePid = false;
     bool nameStartupId = false;
     long delay = 0;
+    std::string withdrawnUntil;
     const char* watch = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -81,6 +84,8 @@ int main(int argc, char* argv[]) {
             namePid = true;
         } else if (option == "--startup-id") {
             nameStartupId = true;
+        } else if (option == "--withdrawn-until" && i + 1 < argc) {
+            withdrawnUntil = argv[++i];
         } else if (option == "--delay-ms" && i + 1 < argc) {
             delay = std::atol(argv[++i]);
         } else if (option == "--watch-startup" && i + 1 < argc) {
@@ -121,6 +126,19 @@ int main(int argc, char* argv[]) {
         std::snprintf(id, sizeof id, "0x%lx", window);
         writeRecord(record, "pid=" + std::to_string(pid) + "\nwindow=" + id +
                                 "\nstartup_id=" + (startupId != nullptr ? startupId : "") + "\n");
+    }
+    if (!withdrawnUntil.empty()) {
+        XWithdrawWindow(display, window, DefaultScreen(display));
+        XFlush(display);
+        while (access(withdrawnUntil.c_str(), F_OK) != 0) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+            }
+            usleep(20000);
+        }
+        XMapWindow(display, window);
+        XFlush(display);
     }
     const std::time_t end = std::time(nullptr) + 15;
     while (std::time(nullptr) < end) {

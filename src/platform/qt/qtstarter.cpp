@@ -83,6 +83,20 @@ std::optional<std::string> text(Display* display, Window window, Atom property, 
     return value;
 }
 
+std::vector<unsigned long> rootChildren(Display* display) {
+    Window root = None;
+    Window parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<unsigned long> windows;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
+        children != nullptr) {
+        windows.assign(children, children + count);
+        XFree(children);
+    }
+    return windows;
+}
+
 Atom atom(Display* display, const char* name) {
     return XInternAtom(display, name, False);
 }
@@ -185,8 +199,12 @@ std::int64_t QtStarter::startMinimized(const std::string& commandLine) {
         }
         listening_ = true;
     }
-    // What is listed now is never the new program's: taken before it can map a window.
-    const auto listed = cardinals(display, root, clientListAtom(display), XA_WINDOW);
+    // What is there now is never the new program's: taken before it can map a window. Besides
+    // the listed clients, the root's children hold the windows that are withdrawn for now (a
+    // program hidden in the tray) and may show again while the launch waits.
+    auto before = cardinals(display, root, clientListAtom(display), XA_WINDOW);
+    const auto children = rootChildren(display);
+    before.insert(before.end(), children.begin(), children.end());
     const auto id = posix::startupId(::getpid(), ++launches_, userTime_);
     const auto started = starter_.startWith(commandLine, {"DESKTOP_STARTUP_ID=" + id});
     const auto name = fileName(started.program);
@@ -197,7 +215,7 @@ std::int64_t QtStarter::startMinimized(const std::string& commandLine) {
                                       {"SCREEN", std::to_string(DefaultScreen(display))}}));
     pending_.push_back({{id, started.pid, name},
                         Clock::now() + kGiveUp,
-                        std::set<unsigned long>(listed.begin(), listed.end())});
+                        std::set<unsigned long>(before.begin(), before.end())});
     // The program may have mapped its window already, and a window that another waiting
     // program mapped may not have been looked at for this one: look at every listed window.
     seen_.clear();

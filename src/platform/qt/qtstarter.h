@@ -22,10 +22,10 @@ namespace orvanto::qt {
 // notification id in DESKTOP_STARTUP_ID, and the desktop hears of it ("new", then "remove" once
 // the window is found or the time is up). A new window is the launch's by its _NET_STARTUP_ID,
 // else by the process in its _NET_WM_PID (the program or one of its descendants), else, when it
-// names neither, by a WM_CLASS that is the program's name; a window that was listed before the
-// launch is never touched. It waits for the change of the root window's client list rather than
-// polling it, so a launch costs a handful of wakeups and the event loop never waits. Wayland
-// lets no program do that to another.
+// names neither, by a WM_CLASS that is the program's name; a window that was there before the
+// launch, listed or withdrawn, is never touched. It waits for the change of the root window's
+// client list rather than polling it, so a launch costs a handful of wakeups and the event loop
+// never waits. Wayland lets no program do that to another.
 class QtStarter final : public QObject,
                         public platform::ProgramStarter,
                         private QAbstractNativeEventFilter {
@@ -44,7 +44,7 @@ private:
     struct Pending {
         posix::Launch launch;
         Clock::time_point giveUpAt;
-        std::set<unsigned long> listedBefore;  // client windows when it was started
+        std::set<unsigned long> listedBefore;  // windows there when it was started
     };
 
     std::int64_t startMinimized(const std::string& commandLine);
