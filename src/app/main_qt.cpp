@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
@@ -38,10 +39,20 @@ int tellWhyNotStarted(int argc, char* argv[], const std::string& why) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (const auto why = orvanto::qt::missingDisplay()) {  // Qt would abort with a longer story
-        std::fprintf(stderr, "orvanto: %s\n", why->c_str());
+    const auto display = orvanto::qt::checkDisplay();
+    if (display.problem) {  // Qt would abort with a longer story
+        std::fprintf(stderr, "orvanto: %s\n", display.problem->c_str());
         return 1;
     }
+    // Qt's own arguments choose X11 where the Wayland display named is dead: the programs we
+    // start keep the environment as it is.
+    std::vector<char*> arguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char x11Platform[] = "xcb";
+    if (display.useX11) arguments.insert(arguments.end(), {platformOption, x11Platform});
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
 
     // A copy already running in this session takes over: it shows its settings window. One that
     // does not answer is not run beside.

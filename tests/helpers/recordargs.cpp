@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
+
+extern char** environ;
 
 namespace {
 
@@ -59,6 +62,14 @@ int main(int argc, char* argv[]) {
     }
     out += "extra_fds=" + std::to_string(extra) + "\n";
     out += "pid=" + std::to_string(getpid()) + "\n";
+    int startupIds = 0;  // a variable the starter replaced must not be there twice
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "DESKTOP_STARTUP_ID=", 19) == 0) {
+            ++startupIds;
+            out += "startup_id=" + escaped(*variable + 19) + "\n";
+        }
+    }
+    out += "startup_ids=" + std::to_string(startupIds) + "\n";
     out += "start_ns=" + std::to_string(started.tv_sec * 1000000000LL + started.tv_nsec) + "\n";
     // Write under another name and rename, so that a reader never sees half a record.
     const std::string partial = std::string(record) + ".part";

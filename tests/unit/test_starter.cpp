@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "platform/posix/launchedwindow.h"
 #include "platform/posix/posixstarter.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
@@ -91,6 +92,41 @@ TEST_F(Starter, ProgramsGetTheirOwnSessionNullStreamsAndNoneOfOurDescriptors) {
     EXPECT_EQ(got.facts.at("own_session"), "1");
     EXPECT_EQ(got.facts.at("std_null"), "1");
     EXPECT_EQ(got.facts.at("extra_fds"), "0");
+}
+
+// A launch hands the program its startup id in place of one we may have been given, and keeps
+// the rest of the environment; a plain start passes ours as it is.
+TEST_F(Starter, AStartWithAnEnvironmentReplacesItsVariablesAndKeepsTheRest) {
+    const test::ScopedEnv inherited("DESKTOP_STARTUP_ID", "given-to-us_TIME1");
+    const auto started = starter.startWith(helper, {"DESKTOP_STARTUP_ID=orvanto-1-2_TIME3"});
+    EXPECT_EQ(started.program, helper);
+    auto got = waitForRecord(record);  // ORVANTO_RECORD, kept, named the record
+    EXPECT_EQ(got.facts.at("pid"), std::to_string(started.pid));
+    EXPECT_EQ(got.facts.at("startup_ids"), "1");
+    EXPECT_EQ(got.facts.at("startup_id"), "orvanto-1-2_TIME3");
+
+    std::filesystem::remove(record);
+    starter.start(helper, ShowState::NormalFocus);
+    got = waitForRecord(record);
+    EXPECT_EQ(got.facts.at("startup_id"), "given-to-us_TIME1");
+}
+
+// The processes of a launch, as the kernel tells them: a shell's child is the shell's, and
+// neither this test nor the shell is the child's.
+TEST_F(Starter, AChildOfTheStartedProgramIsOfItsLaunch) {
+    const test::ScopedEnv linger("ORVANTO_LINGER_MS", "3000");  // alive while it is looked at
+    const auto shell = starter.start("/bin/sh -c '" + helper + "; true'", ShowState::NormalFocus);
+    const auto got = waitForRecord(record);
+    const auto child = std::stoll(got.facts.at("pid"));
+    EXPECT_NE(child, shell);
+    EXPECT_TRUE(isOfLaunch(child, shell));
+    EXPECT_TRUE(isOfLaunch(shell, shell));
+    EXPECT_FALSE(isOfLaunch(::getpid(), shell));
+    EXPECT_FALSE(isOfLaunch(shell, child));
+    const auto links = readProcessLinks(child);
+    ASSERT_TRUE(links);
+    EXPECT_EQ(links->parent, shell);
+    EXPECT_EQ(links->session, shell);
 }
 
 TEST_F(Starter, FailuresAreKnownWhenStartReturns) {

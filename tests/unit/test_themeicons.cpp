@@ -67,6 +67,24 @@ TEST(ThemeIcons, SaysNoOnlyWhereNoThemeNorPictureFolderHasTheIcon) {
     EXPECT_FALSE(themes.mayHave("nothing"));
 }
 
+// The user's own hicolor folder holds no index.theme: the system's, of the same name, names the
+// folders of both, as the toolkits read them.
+TEST(ThemeIcons, AThemeFolderWithoutIndexUsesTheIndexOfItsNamesake) {
+    test::TempFolder user;
+    test::TempFolder system;
+    fs::create_directories(user / "hicolor" / "scalable" / "apps");
+    test::writeFile(user / "hicolor" / "scalable" / "apps" / "mine.svg", "svg");
+    fs::create_directories(user / "other" / "scalable" / "apps");
+    test::writeFile(user / "other" / "scalable" / "apps" / "stray.svg", "svg");
+    fs::create_directories(system / "hicolor" / "scalable" / "apps");
+    test::writeFile(system / "hicolor" / "index.theme",
+                    "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps,scalable/apps\n");
+    ThemeIcons themes({user.path().string(), system.path().string()}, {});
+    EXPECT_TRUE(themes.mayHave("mine"));
+    EXPECT_FALSE(themes.mayHave("stray"));  // no theme of its name has an index
+    EXPECT_FALSE(themes.mayHave("nothing"));
+}
+
 // A crafted cache at the size of a 32-bit offset's reach, claiming 0xFFFFFFFF folders, once made
 // the first question check a folder four billion times, and so does the toolkit's own reader
 // when it is asked for an icon of that theme, as it does for a FIFO in the cache's place. Such a

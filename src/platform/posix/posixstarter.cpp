@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/posix/commandline.h"
 #include "platform/posix/desktopentry.h"
@@ -51,6 +52,23 @@ std::string findInPath(const std::string& program) {
     throw platform::StartError(quotedThen(program, " is not a program in PATH"));
 }
 
+// Our environment, with `changes` ("NAME=value") in place of the variables they name.
+std::vector<char*> environmentWith(const std::vector<std::string>& changes) {
+    std::vector<char*> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable = *entry;
+        const auto replaced = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            const auto name = change.find('=');
+            return name != std::string::npos && variable.size() > name &&
+                   variable.compare(0, name + 1, change, 0, name + 1) == 0;
+        });
+        if (!replaced) variables.push_back(*entry);
+    }
+    for (const auto& change : changes) variables.push_back(const_cast<char*>(change.c_str()));
+    variables.push_back(nullptr);
+    return variables;
+}
+
 }  // namespace
 
 std::vector<std::string> resolveCommandLine(const std::string& commandLine) {
@@ -85,6 +103,11 @@ void reapChildrenAutomatically() {
 }
 
 std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowState) {
+    return startWith(commandLine, {}).pid;
+}
+
+PosixStarter::Started PosixStarter::startWith(const std::string& commandLine,
+                                              const std::vector<std::string>& environment) {
     const auto words = resolveCommandLine(commandLine);
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
@@ -112,15 +135,16 @@ std::int64_t PosixStarter::start(const std::string& commandLine, platform::ShowS
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     pid_t pid = 0;
-    const int error =
-        ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(), environ);
+    auto variables = environment.empty() ? std::vector<char*>() : environmentWith(environment);
+    const int error = ::posix_spawn(&pid, argv.front(), &actions, &attributes, argv.data(),
+                                    variables.empty() ? environ : variables.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         throw platform::StartError("cannot start " + quotedThen(words.front(), ": ") +
                                    std::strerror(error));
     }
-    return pid;
+    return {pid, words.front()};
 }
 
 std::string PosixStarter::commandLineFor(const std::string& path) const {

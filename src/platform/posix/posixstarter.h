@@ -24,8 +24,17 @@ void reapChildrenAutomatically();
 // reapChildrenAutomatically.
 class PosixStarter : public platform::ProgramStarter {
 public:
+    // What a start gave: the process, and the program file that it runs.
+    struct Started {
+        std::int64_t pid;
+        std::string program;
+    };
+
     // The show state is the window system's business; see the toolkit's starter.
     std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+    // Starts as start() does, the program's environment being ours with the "NAME=value"
+    // entries of `environment` added, each in place of any variable of that name.
+    Started startWith(const std::string& commandLine, const std::vector<std::string>& environment);
     platform::ChosenProgram programFor(const std::string& path) const override;
 
     // A command line that starts exactly the program file at `path`.

@@ -119,6 +119,11 @@ std::vector<std::string> indexedFolders(const std::string& folder) {
     return folders;
 }
 
+// The name of the theme in `folder`: the folder's own name.
+std::string_view themeName(std::string_view folder) {
+    return folder.substr(folder.rfind('/') + 1);
+}
+
 // What a theme's cache is to the toolkits. They read a cache no older than the theme's folder,
 // and trust it where no folder it covers is newer. Qt's reader (6.4) waits on a FIFO in its place
 // and checks every folder that the cache claims, four billion for a crafted one, before it knows
@@ -294,7 +299,17 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budg
             continue;
         }
         if (!budget.take(1)) return true;
-        for (const auto& folder : indexedFolders(theme.folder)) {
+        auto folders = indexedFolders(theme.folder);
+        // A theme's index.theme may be in one of its folders alone: the user's hicolor folder
+        // (~/.local/share/icons/hicolor) has none, and the system's names its folders for both.
+        for (auto other = themes_->begin(); folders.empty() && other != themes_->end(); ++other) {
+            if (other->folder == theme.folder ||
+                themeName(other->folder) != themeName(theme.folder))
+                continue;
+            if (!budget.take(1)) return true;
+            folders = indexedFolders(other->folder);
+        }
+        for (const auto& folder : folders) {
             if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
         }
     }
