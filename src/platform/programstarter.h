@@ -8,9 +8,9 @@
 namespace orvanto::platform {
 
 // How a started program's window first appears.
-enum class ShowState : int {
-    NormalFocus = 1,     // a normal window that takes the focus
-    MinimizedFocus = 2,  // minimized, taking the focus
+enum class ShowState {
+    NormalFocus,     // a normal window that takes the focus
+    MinimizedFocus,  // minimized, taking the focus
 };
 
 // Raised when a command line cannot be started; what() says why.

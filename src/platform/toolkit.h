@@ -19,9 +19,9 @@ struct MenuItem {
 };
 
 // Message box styles, by their values as MessageBoxW takes them.
-enum class MessageStyle : int {
-    OkOnly = 0,     // an OK button, no icon
-    Critical = 16,  // the critical (stop) icon and an OK button
+enum class MessageStyle {
+    OkOnly,    // an OK button, no icon
+    Critical,  // the critical (stop) icon and an OK button
 };
 
 // What the windows need from the platform's window toolkit.

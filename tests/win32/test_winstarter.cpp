@@ -71,7 +71,8 @@ TEST_F(Starter, StartsCommandLinesByWindowsRulesInTheShowStateAsked) {
         const auto got = waitForRecord(record);
         ASSERT_FALSE(got.args.empty()) << c.line;
         EXPECT_EQ(std::vector<std::string>(got.args.begin() + 1, got.args.end()), c.args);
-        EXPECT_EQ(got.facts.at("show"), std::to_string(static_cast<int>(c.show))) << c.line;
+        // SW_SHOWMINIMIZED, SW_SHOWNORMAL: what the started program's first ShowWindow takes.
+        EXPECT_EQ(got.facts.at("show"), c.show == ShowState::MinimizedFocus ? "2" : "1") << c.line;
     }
 }
 

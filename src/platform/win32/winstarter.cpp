@@ -65,7 +65,8 @@ std::int64_t WinStarter::start(const std::string& commandLine, platform::ShowSta
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = static_cast<WORD>(show);
+    startup.wShowWindow =
+        show == platform::ShowState::MinimizedFocus ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(wholeFile ? application.c_str() : nullptr, line.data(), nullptr, nullptr,
                         FALSE, 0, nullptr, nullptr, &startup, &process)) {

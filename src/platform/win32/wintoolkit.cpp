@@ -78,7 +78,8 @@ void WinToolkit::messageBox(const std::string& text, const std::string& title,
     // Owned, the box is modal to its window: nothing there can be pressed while it is up.
     const auto* window = dynamic_cast<const WinWindow*>(owner);
     MessageBoxW(window != nullptr ? window->hwnd() : window_.hwnd(), widen(text).c_str(),
-                widen(title.empty() ? product::kTitle : title).c_str(), static_cast<UINT>(style));
+                widen(title.empty() ? product::kTitle : title).c_str(),
+                style == platform::MessageStyle::Critical ? MB_ICONERROR : MB_OK);
 }
 
 std::unique_ptr<platform::NativeWindow> WinToolkit::createWindow(
