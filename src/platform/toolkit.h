@@ -49,8 +49,8 @@ public:
     // chose a file; false, changing nothing, when they cancelled.
     virtual bool openFile(FileDialog& dialog) = 0;
 
-    // Ends the event loop: no window of the program remains loaded.
-    virtual void endProcess() = 0;
+    // Ends the event loop, and so the program: its last window went.
+    virtual void endAfterLastWindow() = 0;
 
     // Lets the event loop serve the icon, the session bus, the hand-over and timers for about
     // `time`, and returns; clicks and keys meanwhile are dropped. A toolkit whose stores never

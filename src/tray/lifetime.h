@@ -5,22 +5,23 @@
 
 namespace orvanto {
 
-// Counts the program's loaded windows; the process ends when the last one is unloaded.
+// The program ends when its last window goes: this counts the loaded windows, the hidden main
+// window among them, and ends the program when the count falls to none.
 class Lifetime {
 public:
     explicit Lifetime(platform::Toolkit& toolkit) : toolkit_(toolkit) {}
 
-    void loaded() { ++loaded_; }
-    void unloaded() {
-        if (loaded_ > 0 && --loaded_ == 0) {
-            toolkit_.endProcess();
+    void windowOpened() { ++windows_; }
+    void windowGone() {
+        if (windows_ > 0 && --windows_ == 0) {
+            toolkit_.endAfterLastWindow();
         }
     }
-    int count() const { return loaded_; }
+    int windows() const { return windows_; }
 
 private:
     platform::Toolkit& toolkit_;
-    int loaded_ = 0;
+    int windows_ = 0;
 };
 
 }  // namespace orvanto

@@ -23,7 +23,7 @@ TrayWindow::TrayWindow(Services services)
 TrayWindow::~TrayWindow() = default;
 
 void TrayWindow::load() {
-    lifetime_.loaded();  // the window itself is never shown
+    lifetime_.windowOpened();  // the window itself is never shown
     services_.tray.setMenuRequestHandler([this] {
         // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
         // would unload the window that waits.
@@ -112,7 +112,7 @@ void TrayWindow::openSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(
             services_, guard_, EditedEntries{entryTable_, [this] { rebuildMenu(); }});
-        lifetime_.loaded();
+        lifetime_.windowOpened();
     }
     settingsWindow_->show();
 }
@@ -120,8 +120,8 @@ void TrayWindow::openSettings() {
 void TrayWindow::openAbout() {
     if (!aboutWindow_ || !aboutWindow_->loaded()) {
         aboutWindow_ =
-            std::make_unique<AboutWindow>(services_, guard_, [this] { lifetime_.unloaded(); });
-        lifetime_.loaded();
+            std::make_unique<AboutWindow>(services_, guard_, [this] { lifetime_.windowGone(); });
+        lifetime_.windowOpened();
     }
     aboutWindow_->show();
 }
@@ -136,9 +136,9 @@ void TrayWindow::exit() {
     if (releaseClaim_) releaseClaim_();
     if (settingsWindow_) {
         settingsWindow_.reset();  // unsaved changes go with it
-        lifetime_.unloaded();
+        lifetime_.windowGone();
     }
-    lifetime_.unloaded();  // the About window, if open, keeps the process alive
+    lifetime_.windowGone();  // the About window, if open, keeps the process alive
 }
 
 void TrayWindow::secondCopyStarted() {

@@ -106,7 +106,7 @@ public:
         boxes.push_back({text, title, style, owner});
         if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }
-    void endProcess() override { ++ended; }
+    void endAfterLastWindow() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
         auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));

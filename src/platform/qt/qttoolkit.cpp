@@ -199,7 +199,7 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     return true;
 }
 
-void QtToolkit::endProcess() {
+void QtToolkit::endAfterLastWindow() {
     QCoreApplication::exit(0);
 }
 

@@ -30,7 +30,7 @@ public:
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
-    void endProcess() override;
+    void endAfterLastWindow() override;
     void serveEventsFor(std::chrono::milliseconds time) override;
 
 private:

@@ -148,7 +148,7 @@ bool WinToolkit::dialogMessage(MSG& message) {
     return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
 }
 
-void WinToolkit::endProcess() {
+void WinToolkit::endAfterLastWindow() {
     PostQuitMessage(0);
 }
 

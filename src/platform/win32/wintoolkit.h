@@ -22,7 +22,7 @@ public:
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
-    void endProcess() override;
+    void endAfterLastWindow() override;
 
     // Lets the program's windows take their keyboard messages (Tab between controls); true when
     // one did. The message loop asks before it dispatches.
