@@ -419,8 +419,9 @@ int main(int argc, char* argv[]) {
             std::string line;
             while (std::getline(in, line)) {
                 if (line.rfind("start_ns=", 0) == 0) {
-                    const double ns = std::atof(line.c_str() + 9) -
-                                      (static_cast<double>(chosen.tv_sec) * 1e9 + chosen.tv_nsec);
+                    const double ns =
+                        std::atof(line.c_str() + 9) - (static_cast<double>(chosen.tv_sec) * 1e9 +
+                                                       static_cast<double>(chosen.tv_nsec));
                     startMs = ns / 1e6;
                 }
             }
