@@ -60,6 +60,8 @@ TEST(Colours, EveryTextIsReadableUnderALightAndADarkTheme) {
     }
 }
 
+// The About window's colours are part of how users know it: its title red, its addresses blue,
+// on its own light face, whatever the theme.
 TEST(Colours, TheAboutWindowKeepsItsColoursOnItsOwnLightFace) {
     const auto about = AboutWindow::layout();
     ASSERT_TRUE(about.face.has_value());

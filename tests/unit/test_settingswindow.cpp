@@ -57,6 +57,8 @@ TEST_F(SettingsWindowTest, LoadListsEveryEntrySortedWithTheListFocused) {
     EXPECT_EQ(toolkit.windows.size(), 1u);
 }
 
+// The order Tab takes through the window is what keyboard and screen-reader users meet: pinned
+// here, control by control, as the window has always had it.
 TEST_F(SettingsWindowTest, TabOrderRunsAsLaidOut) {
     const auto layout = SettingsWindow::layout();
     std::vector<std::string> order(layout.controls.size());

@@ -65,6 +65,8 @@ TEST(WinWindow, ReportsADroppedFileEnterEscAndTheRefusedClose) {
     EXPECT_TRUE(IsWindow(window.hwnd())) << "a close destroys nothing";
 }
 
+// The shell reads this record: its size and fields are what the notification area of every
+// Windows version accepts from a program that asks for no newer behaviour.
 TEST(WinTray, TheIconsRecordIsTheVersionOneAnsiLayout) {
     const auto window = reinterpret_cast<HWND>(0x1234);
     const auto icon = reinterpret_cast<HICON>(0x42);
