@@ -109,9 +109,11 @@ void SettingsWindow::show() {
         window_.make();
         load();
     }
+    // Chosen again while it is open, it comes forward with the focus where the user left it.
+    const bool opening = !shown_;
     window_->show();
     shown_ = true;
-    window_->setFocus(entryList);
+    if (opening) window_->setFocus(entryList);
 }
 
 void SettingsWindow::addRow(const std::string& name) {
