@@ -70,10 +70,19 @@ if [ "$host" = trayer ]; then
     menu_closed() { ! menu_open; }
     # A right-click on the icon, as the user makes it.
     click_icon() { xdotool mousemove --window "$icon" 10 12 click 3; }
+    # The click again when nothing came of it: openbox holds the pointer for a moment after it
+    # raised or restored a window, and a click made then is lost.
+    click_icon_until() {
+        local try
+        for try in 1 2 3; do
+            click_icon
+            until_true 2 "$@" && return 0
+        done
+        return 1
+    }
     # Chooses item $1 from the popup with the keys: Down from the top, Up from the bottom.
     choose() {
-        click_icon
-        until_true 5 menu_open || fail "the menu did not open"
+        click_icon_until menu_open || fail "the menu did not open"
         if [ "$1" -lt "$slots" ]; then
             xdotool key --delay 50 $(printf 'Down %.0s' $(seq 0 "$1")) Return
         else
@@ -90,13 +99,14 @@ step "$host: the icon is there"
 active() { xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# \(0x[0-9a-f]*\).*/\1/p'; }
 is_active() { [ "$(active)" = "$(printf '0x%x' "$1")" ]; }
 wm_state() { xprop -id "$1" WM_STATE | sed -n 's/.*window state: //p'; }
-# Another program's window over the screen's middle, given the focus as a click would.
+# Another program's window over the screen's middle, clear of the tray, given the focus as a
+# click would.
 cover() {
     rm -f "$out/helper"
     ORVANTO_RECORD=$out/helper "$windowprogram" & pids+=($!)
     until_true 10 test -s "$out/helper" || fail "the covering window did not show"
     helper=$(xdotool search --onlyvisible --pid "${pids[-1]}" | head -n 1)
-    xdotool windowsize "$helper" 1000 700 windowmove "$helper" 10 10
+    xdotool windowsize "$helper" 800 600 windowmove "$helper" 10 60
     xdotool windowactivate --sync "$helper"
     until_true 5 is_active "$helper" || fail "the covering window did not take the focus"
 }
@@ -142,7 +152,7 @@ askers=("the icon" "a second start")
 for asker in "${askers[@]}"; do
     cover
     case $asker in
-        "the icon") click_icon ;;
+        "the icon") click_icon_until is_active "$box" || true ;;
         "the host's menu request") sni call "$orvanto_pid" ContextMenu ;;
         "a choice from the host's menu") choose "$exit_item" ;;
         "a second start") timeout 10 "$orvanto" >>"$out/second.log" 2>&1 ||

@@ -145,7 +145,7 @@ void bringToFront(QWidget* window) {
     window->raise();
     // A window mapped just now is focused as a new one; one the window manager holds already is
     // asked for as the user asks for it from a taskbar.
-    if (!mapped || !x11::activate(window->winId())) window->activateWindow();
+    if (!mapped || !x11::onX11() || !x11::activate(window->winId())) window->activateWindow();
 }
 
 QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent)
@@ -166,7 +166,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
     // Qt says nothing of the taskbar for a tool window, and leaves its minimize button to the
     // window manager: off the taskbar, a minimized window could not be found again.
     skipsTaskbar_ = !layout.showInTaskbar;
-    if (skipsTaskbar_) x11::offerNoMinimize(window_->winId(), layout.controlBox);
+    if (skipsTaskbar_ && x11::onX11()) x11::offerNoMinimize(window_->winId(), layout.controlBox);
     window_->setWindowTitle(QString::fromStdString(layout.caption));
     auto pixels = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
     window_->setFixedSize(pixels(layout.clientWidth), pixels(layout.clientHeight));
@@ -300,7 +300,9 @@ int QtWindow::indexOf(const QWidget* widget) const {
 
 void QtWindow::show() {
     // Set before each map: the window manager drops the states of a window it no longer shows.
-    if (skipsTaskbar_ && !window_->isVisible()) x11::skipTaskbar(window_->winId());
+    if (skipsTaskbar_ && !window_->isVisible() && x11::onX11()) {
+        x11::skipTaskbar(window_->winId());
+    }
     bringToFront(window_.get());
     // The focused control shows its focus from the start, not only once a key moved it (showing
     // a window clears this).

@@ -57,6 +57,10 @@ UserTime userTime;
 
 }  // namespace
 
+bool onX11() {
+    return display() != nullptr;
+}
+
 void noteUserTime(unsigned long time) {
     userTime = {time, std::chrono::steady_clock::now()};
 }

@@ -5,6 +5,9 @@
 // where the program does not run on X11 (Wayland, offscreen) and returns false there.
 namespace orvanto::qt::x11 {
 
+// Whether the program runs on X11, so that asking for a window's id costs nothing elsewhere.
+bool onX11();
+
 // Asks the window manager to restore `window` if it is minimized, raise it and give it the focus,
 // as a pager or taskbar asks (_NET_ACTIVE_WINDOW, source 2): the user chose it, so no
 // focus-stealing prevention holds it back. The time it gives is that of the user's input that
