@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The built Linux program's windows on a virtual desktop with tint2's task list along the bottom
-# and HOST for the icon: "trayer" (XEmbed, no session bus) or "xfce" (xfce4-panel, a
-# StatusNotifierItem host on a private session bus, whose choices come over the bus). About
+# and HOST for the icon: "trayer" (XEmbed, no session bus, under openbox) or "xfce" (xfce4-panel,
+# a StatusNotifierItem host on a private session bus whose choices come over the bus, under
+# xfwm4). About
 # stays off the task list and offers no minimize button; chosen again while it is minimized or
 # behind another window, it comes back mapped and active; and while an error box waits behind
 # another window, the icon, the host's menu and a second start bring the box forward.
@@ -37,6 +38,13 @@ case $host in
         ;;
     xfce)
         start_session_bus || fail "no session bus"
+        # Xfce's own window manager in openbox's place, as on an Xfce desktop.
+        xfwm4 --replace --compositor=off >"$out/xfwm4.log" 2>&1 & pids+=($!)
+        manager() {
+            xprop -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | sed 's/.*# //')" _NET_WM_NAME
+        }
+        until_true 30 sh -c "$(declare -f manager); manager | grep -q Xfwm4" ||
+            fail "xfwm4 did not start"
         start_xfce_panel "$out/panel.log" || fail "no panel"
         ;;
     *) fail "HOST is trayer or xfce, not $host" ;;
@@ -122,6 +130,13 @@ read -r flags functions _ < <(xprop -id "$about" _MOTIF_WM_HINTS | sed 's/.*= //
 # Functions given (flag 1), neither all of them (1) nor minimize (8) or maximize (16).
 ((flags & 1 && !(functions & (1 | 8 | 16)))) ||
     fail "About offers minimize: _MOTIF_WM_HINTS $flags $functions"
+# xfwm4 offers what the hints allow (openbox offers minimize whatever they say).
+if [ "$host" = xfce ]; then
+    until_true 5 sh -c "xprop -id $about _NET_WM_ALLOWED_ACTIONS | grep -q _NET_WM_ACTION_MOVE" ||
+        fail "xfwm4 gave About no actions"
+    ! xprop -id "$about" _NET_WM_ALLOWED_ACTIONS | grep -qE 'ACTION_(MINIMIZE|MAXIMIZE)' ||
+        fail "xfwm4 offers About $(xprop -id "$about" _NET_WM_ALLOWED_ACTIONS)"
+fi
 sleep 0.3  # tint2 redraws its task list
 import -window root "$out/about-off-the-task-list.png"
 step "About is off tint2's task list and offers no minimize button"
@@ -148,7 +163,8 @@ box() { first_window --onlyvisible --name '^ERROR!$'; }
 until_true 10 box || fail "no error box"
 box=$(box)
 askers=("the icon" "a second start")
-[ "$host" = xfce ] && askers=("the host's menu request" "a choice from the host's menu" "a second start")
+[ "$host" = xfce ] &&
+    askers=("the host's menu request" "a choice from the host's menu" "a second start")
 for asker in "${askers[@]}"; do
     cover
     case $asker in
