@@ -97,8 +97,11 @@ AboutWindow::~AboutWindow() = default;
 
 void AboutWindow::show() {
     window_.make();
+    // Chosen again while it is open, it comes forward with the focus where the user left it.
+    const bool opening = !shown_;
     window_->show();
-    window_->setFocus(okButton);
+    shown_ = true;
+    if (opening) window_->setFocus(okButton);
 }
 
 void AboutWindow::ok() {

@@ -39,7 +39,8 @@ public:
     AboutWindow(Services services, HandlerGuard& guard, std::function<void()> onUnload);
     ~AboutWindow();
 
-    // Shows the window, modeless; the first time, it is made.
+    // Shows the window, modeless; the first time, it is made. Shown already, it is restored if
+    // minimized, raised and focused.
     void show();
     // False once "OK" has unloaded it.
     bool loaded() const { return loaded_; }
@@ -59,6 +60,7 @@ private:
     std::function<void()> onUnload_;
     WindowController window_;
     bool loaded_ = true;
+    bool shown_ = false;  // shown since it was made
 };
 
 }  // namespace orvanto

@@ -49,6 +49,10 @@ public:
     // chose a file; false, changing nothing, when they cancelled.
     virtual bool openFile(FileDialog& dialog) = 0;
 
+    // Restores, raises and focuses the box or dialog that waits (the one opened last); false,
+    // changing nothing, when none is open.
+    virtual bool raiseWaiting() = 0;
+
     // Ends the event loop, and so the program: its last window went.
     virtual void endAfterLastWindow() = 0;
 

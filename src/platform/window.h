@@ -99,7 +99,7 @@ public:
     NativeWindow& operator=(const NativeWindow&) = delete;
     virtual ~NativeWindow() = default;
 
-    virtual void show() = 0;  // modeless, and brought to the front
+    virtual void show() = 0;  // modeless; restored if minimized, raised and given the focus
     virtual void hide() = 0;
 
     virtual std::string text(int control) const = 0;

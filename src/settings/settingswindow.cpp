@@ -115,9 +115,11 @@ void SettingsWindow::show() {
     } else if (!shown_) {
         showRows();  // the last save's rebuild may have brought names another copy added
     }
+    // Chosen again while it is open, it comes forward with the focus where the user left it.
+    const bool opening = !shown_;
     window_->show();
     shown_ = true;
-    window_->setFocus(entryList);
+    if (opening) window_->setFocus(entryList);
 }
 
 void SettingsWindow::addRow(const std::string& name) {

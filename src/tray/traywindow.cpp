@@ -25,14 +25,22 @@ TrayWindow::~TrayWindow() = default;
 void TrayWindow::load() {
     lifetime_.windowOpened();  // the window itself is never shown
     services_.tray.setMenuRequestHandler([this] {
-        // While a handler waits on a box, a dialog or the menu, the icon opens nothing: "Exit"
-        // would unload the window that waits.
-        if (!guard_.busy()) guard_.run(nullptr, [this] { openMenu(); });
+        // While a handler waits on a box, a dialog or the menu, the icon opens no menu: "Exit"
+        // would unload the window that waits. The box or dialog comes to the front instead.
+        if (guard_.busy()) {
+            guard_.raiseWaiting();
+            return;
+        }
+        guard_.run(nullptr, [this] { openMenu(); });
     });
-    // A host that draws the menu itself can offer it while a box waits: its choice then does
-    // nothing, as the icon does.
+    // A host that draws the menu itself can offer it while a box waits: its choice then brings
+    // the box forward, as the icon does.
     services_.tray.setMenuChoiceHandler([this](int item) {
-        if (!guard_.busy()) guard_.run(nullptr, [this, item] { chooseMenuItem(item); });
+        if (guard_.busy()) {
+            guard_.raiseWaiting();
+            return;
+        }
+        guard_.run(nullptr, [this, item] { chooseMenuItem(item); });
     });
     services_.tray.show(product::kTitle);
     rebuildMenu();
@@ -142,9 +150,14 @@ void TrayWindow::exit() {
 }
 
 void TrayWindow::secondCopyStarted() {
-    // As the icon, it waits while a box or dialog is up; the other copy ends either way. A copy
-    // on its way out, with no icon, opens nothing.
-    if (!guard_.busy() && !exited_) guard_.run(nullptr, [this] { openSettings(); });
+    // A copy on its way out, with no icon, opens nothing. As with the icon, a box or dialog that
+    // waits comes to the front instead of the settings; the other copy ends either way.
+    if (exited_) return;
+    if (guard_.busy()) {
+        guard_.raiseWaiting();
+        return;
+    }
+    guard_.run(nullptr, [this] { openSettings(); });
 }
 
 void TrayWindow::endRequested() {

@@ -55,6 +55,8 @@ public:
     // Starts the entry that slot `index` shows, or says that it cannot.
     void launch(std::size_t index);
 
+    // "Settings" and "About...": the window shows, made the first time; open already, it is
+    // restored if minimized, raised and focused.
     void openSettings();
     void openAbout();
     // "Exit": the icon goes, the program stops being the session's running copy (a later start
@@ -69,7 +71,8 @@ public:
     }
 
     // Another copy of the program was started in this session and handed over to this one, which
-    // shows its settings window: one icon, one editor of the entries.
+    // shows its settings window: one icon, one editor of the entries. While a box or dialog
+    // waits, that comes to the front instead.
     void secondCopyStarted();
 
     // Another program (the Windows installer, before it replaces or removes this one) asks the

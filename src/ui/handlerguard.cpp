@@ -32,4 +32,12 @@ void HandlerGuard::run(const platform::NativeWindow* window,
     }
 }
 
+void HandlerGuard::raiseWaiting() noexcept {
+    try {
+        toolkit_.raiseWaiting();
+    } catch (...) {
+        // It stays where it is: the user still finds it there.
+    }
+}
+
 }  // namespace orvanto

@@ -25,6 +25,11 @@ public:
     // dialog or menu that a handler is still waiting on.
     bool busy() const { return depth_ > 0; }
 
+    // What the user asks for while a handler waits (the icon's menu, a second start) cannot be
+    // done now: the box or dialog that waits comes to the front instead, so that the user sees
+    // why. Whatever the toolkit throws stops here.
+    void raiseWaiting() noexcept;
+
 private:
     platform::Toolkit& toolkit_;
     int depth_ = 0;

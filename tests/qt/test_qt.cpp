@@ -618,6 +618,30 @@ TEST(QtAccessibility, ControlsAndWindowsHaveTheNamesAScreenReaderReads) {
     }
 }
 
+// Shown again, a minimized window comes back; a box that waits comes forward with its window.
+TEST(QtToolkit, AWindowShownAgainAndTheBoxThatWaitsComeBackFromMinimized) {
+    QtToolkit toolkit;
+    auto made = toolkit.createWindow(AboutWindow::layout(), [](const platform::WindowEvent&) {});
+    auto* about = static_cast<QtWindow*>(made.get());
+    about->show();
+    about->widget()->setWindowState(Qt::WindowMinimized);
+    about->show();
+    EXPECT_FALSE(about->widget()->isMinimized());
+    EXPECT_TRUE(about->widget()->isVisible());
+    EXPECT_FALSE(toolkit.raiseWaiting()) << "no box waits";
+
+    bool raised = false;
+    const auto answer = whenShown<QMessageBox>([&](QMessageBox* box) {
+        about->widget()->setWindowState(Qt::WindowMinimized);
+        raised = toolkit.raiseWaiting();
+        EXPECT_FALSE(about->widget()->isMinimized()) << "the box's window comes back with it";
+        EXPECT_TRUE(box->isVisible());
+        box->button(QMessageBox::Ok)->click();
+    });
+    toolkit.messageBox(AboutWindow::kUnavailable, "", MessageStyle::OkOnly, about);
+    EXPECT_TRUE(raised);
+}
+
 TEST(QtAboutWindow, OkShowsItHasTheFocusWhenTheWindowOpens) {
     QtWindow about(AboutWindow::layout(), [](const platform::WindowEvent&) {});
     about.show();

@@ -38,7 +38,10 @@ public:
             controls[i].text = layout.controls[i].text;
     }
 
-    void show() override { visible = true; }
+    void show() override {
+        visible = true;
+        ++shows;
+    }
     void hide() override { visible = false; }
     std::string text(int c) const override { return controls.at(c).text; }
     void setText(int c, std::string_view text) override { controls.at(c).text = text; }
@@ -86,6 +89,7 @@ public:
     bool visible = false;
     int focus = -1;
     int repaints = 0;
+    int shows = 0;  // each show, also of a window shown already (which brings it forward)
 };
 
 class FakeToolkit final : public platform::Toolkit {
@@ -104,7 +108,14 @@ public:
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override {
         boxes.push_back({text, title, style, owner});
+        ++waiting;
         if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
+        --waiting;
+    }
+    bool raiseWaiting() override {
+        if (waiting == 0) return false;
+        ++raised;
+        return true;
     }
     void endAfterLastWindow() override { ++ended; }
     std::unique_ptr<platform::NativeWindow> createWindow(
@@ -116,6 +127,11 @@ public:
     bool openFile(platform::FileDialog& dialog) override {
         dialogs.push_back(dialog);
         if (dialogFails) throw std::runtime_error("the dialog could not open");
+        if (whileDialogUp) {
+            ++waiting;
+            std::exchange(whileDialogUp, nullptr)();
+            --waiting;
+        }
         if (chosenFile.empty()) return false;
         dialog.fileName = chosenFile;
         return true;
@@ -137,7 +153,10 @@ public:
     std::vector<platform::FileDialog> dialogs;
     std::string chosenFile;  // the file the user picks, or empty to cancel
     bool dialogFails = false;
-    std::function<void()> whileBoxUp;  // what the user does while the next box is up
+    std::function<void()> whileBoxUp;     // what the user does while the next box is up
+    std::function<void()> whileDialogUp;  // and while the next file dialog is up
+    int waiting = 0;                      // boxes and dialogs up now
+    int raised = 0;                       // times one of them was brought to the front
     // What the user and other programs do while the event loop is served in a wait, instead of
     // letting the time pass.
     std::function<void(std::chrono::milliseconds)> whileServing;

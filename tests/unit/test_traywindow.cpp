@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "about/aboutwindow.h"
+#include "settings/settingswindow.h"
 #include "store/entrystore.h"
 #include "support/desk.h"
 #include "tray/traywindow.h"
@@ -218,6 +220,95 @@ TEST_F(TrayWindowTest, AnOpenAboutWindowOutlivesExitUntilItsOk) {
     about.click(AboutWindow::okButton);
     EXPECT_FALSE(about.visible);
     EXPECT_EQ(toolkit.ended, 1) << "the process ends with the last window";
+}
+
+// "About..." and "Settings" chosen while the window is open (minimized, or behind another) bring
+// that same window forward, with what the user typed and the focus where they left it.
+TEST_F(TrayWindowTest, ChoosingAnOpenWindowAgainBringsItForwardAsItWas) {
+    form.load();
+    pick(TrayWindow::kMenuAbout);
+    auto* about = static_cast<test::FakeWindow*>(form.aboutWindow()->window());
+    EXPECT_EQ(about->focus, AboutWindow::okButton);
+    about->focus = AboutWindow::systemInfoButton;  // the user tabbed on
+    about->visible = false;                        // and minimized it
+    pick(TrayWindow::kMenuAbout);
+    EXPECT_EQ(form.aboutWindow()->window(), about) << "the same window, not a second one";
+    EXPECT_EQ(about->shows, 2) << "shown again: restored, raised and focused";
+    EXPECT_TRUE(about->visible);
+    EXPECT_EQ(about->focus, AboutWindow::systemInfoButton);
+    about->click(AboutWindow::okButton);
+    pick(TrayWindow::kMenuAbout);
+    about = static_cast<test::FakeWindow*>(form.aboutWindow()->window());
+    EXPECT_EQ(about->focus, AboutWindow::okButton) << "made anew after OK, it opens on OK";
+
+    pick(TrayWindow::kMenuSettings);
+    auto& editor = *static_cast<test::FakeWindow*>(form.settingsWindow()->window());
+    EXPECT_EQ(editor.focus, SettingsWindow::entryList);
+    editor.type(SettingsWindow::nameBox, "Half typed");
+    editor.focus = SettingsWindow::nameBox;
+    const auto made = toolkit.windows.size();
+    pick(TrayWindow::kMenuSettings);
+    form.secondCopyStarted();
+    EXPECT_EQ(toolkit.windows.size(), made);
+    EXPECT_EQ(editor.shows, 3);
+    EXPECT_EQ(editor.focus, SettingsWindow::nameBox);
+    EXPECT_EQ(editor.text(SettingsWindow::nameBox), "Half typed");
+}
+
+// While a box or dialog waits, whatever asks for the menu or the settings brings that box or
+// dialog forward and does nothing else; once it is answered, each asks as before.
+TEST_F(TrayWindowTest, WhileABoxOrDialogWaitsEveryAskerBringsItForward) {
+    store({{"Gone", "/bin/gone"}});
+    form.load();
+    const std::vector<std::pair<const char*, std::function<void()>>> askers{
+        {"the icon", [&] { pick(TrayWindow::kMenuExit); }},
+        {"a host's own menu", [&] { tray.chosen(TrayWindow::kMenuExit); }},
+        {"a second start", [&] { form.secondCopyStarted(); }},
+    };
+    pick(TrayWindow::kMenuSettings);
+    auto& editor = *static_cast<test::FakeWindow*>(form.settingsWindow()->window());
+    pick(TrayWindow::kMenuAbout);
+    auto& about = *static_cast<test::FakeWindow*>(form.aboutWindow()->window());
+    const std::vector<std::pair<const char*, std::function<void(std::function<void()>)>>> waits{
+        {"the launch's error box",
+         [&](std::function<void()> ask) {
+             starter.fails = true;
+             toolkit.whileBoxUp = std::move(ask);
+             tray.chosen(0);
+             starter.fails = false;
+         }},
+        {"About's box",
+         [&](std::function<void()> ask) {
+             toolkit.whileBoxUp = std::move(ask);
+             about.click(AboutWindow::systemInfoButton);
+         }},
+        {"the file dialog",
+         [&](std::function<void()> ask) {
+             toolkit.whileDialogUp = std::move(ask);
+             editor.click(SettingsWindow::browseButton);
+         }},
+    };
+    for (const auto& [what, wait] : waits) {
+        for (const auto& [asker, ask] : askers) {
+            SCOPED_TRACE(std::string(asker) + " while " + what + " waits");
+            const int raised = toolkit.raised;
+            const auto popups = toolkit.popups.size();
+            const int settingsShown = editor.shows;
+            wait(ask);
+            EXPECT_EQ(toolkit.raised, raised + 1);
+            EXPECT_EQ(toolkit.popups.size(), popups) << "no menu opens over it";
+            EXPECT_EQ(editor.shows, settingsShown) << "nor the settings";
+            EXPECT_TRUE(tray.present) << "and nothing it offered was done";
+            EXPECT_EQ(toolkit.ended, 0);
+        }
+    }
+    const int raised = toolkit.raised;
+    const int shows = editor.shows;
+    form.secondCopyStarted();
+    EXPECT_EQ(editor.shows, shows + 1) << "with nothing waiting, a second start shows the settings";
+    pick(TrayWindow::kMenuExit);
+    EXPECT_EQ(toolkit.raised, raised) << "and nothing is brought forward for nothing";
+    EXPECT_FALSE(tray.present);
 }
 
 }  // namespace

@@ -47,13 +47,39 @@ void step(const std::string& what) {
     std::fflush(stdout);
 }
 
+// Serves the driver's own windows meanwhile, so that no activation waits on them.
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
     for (int waited = 0; waited < ms; waited += 20) {
         if (done()) return true;
+        for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) {
+            DispatchMessageW(&message);
+        }
         Sleep(20);
     }
     return done();
 }
+
+// Another program's window over the whole screen, in the foreground as after the user's click.
+class Cover {
+public:
+    Cover() {
+        window_ =
+            CreateWindowExW(0, L"STATIC", L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                            0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        SetForegroundWindow(window_);
+        if (!waitFor([this] { return GetForegroundWindow() == window_; })) {
+            std::printf("FAIL: the covering window did not come to the foreground\n");
+            std::exit(1);
+        }
+    }
+    ~Cover() { DestroyWindow(window_); }
+    Cover(const Cover&) = delete;
+    Cover& operator=(const Cover&) = delete;
+
+private:
+    HWND window_ = nullptr;
+};
 
 std::string utf8(const std::wstring& text) {
     if (text.empty()) return {};
@@ -677,6 +703,46 @@ void pressKey(HWND window, WORD key, HWND fallback = nullptr) {
     PostMessageW(target, WM_KEYUP, key, 0xC0000000);
 }
 
+// An error box that the user minimized: a click on the icon and a second start restore it and
+// open nothing else. (That it takes the foreground too, as on Windows, which gives the program
+// whose icon was clicked the right to it, is not checked here: Wine asks the window manager,
+// which refuses the focus to a program that had no input of its own since, and a posted click
+// is none.)
+void boxComesForward(const fs::path& orvanto) {
+    openMenu();
+    keys({VK_DOWN, VK_DOWN, VK_RETURN});
+    const Box box = waitForBox(L"ERROR!", "a missing program");
+    const std::vector<std::pair<std::string, std::function<void()>>> askers{
+        {"a click on the icon", [] { trayMouse(WM_RBUTTONUP); }},
+        {"a second start",
+         [&] {
+             const PROCESS_INFORMATION second = startCopy(orvanto);
+             const DWORD code = exitCodeWithin(second.hProcess, kStartsWithinMs, "the copy");
+             CloseHandle(second.hProcess);
+             if (code != 0) fail("the second copy ended with " + std::to_string(code));
+         }},
+    };
+    for (const auto& [asker, ask] : askers) {
+        ShowWindow(box.window, SW_MINIMIZE);
+        if (!waitFor([&] { return IsIconic(box.window) != FALSE; })) {
+            fail("the box could not be minimized");
+        }
+        ask();
+        if (!waitFor([&] { return !IsIconic(box.window) && IsWindowVisible(box.window); })) {
+            fail(asker + " left the box minimized");
+        }
+        Sleep(200);
+        if (visibleMenu() != nullptr) fail(asker + " opened the menu over the box");
+        HWND settings = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+        if (settings != nullptr && IsWindowVisible(settings)) {
+            fail(asker + " opened Settings over the box");
+        }
+        step(asker + " restored the minimized error box");
+    }
+    screenshot("win-box-forward");
+    dismiss(box, L"ERROR!");
+}
+
 // The About window: its roles for Esc and Enter, "System Info..." without the tool, and
 // "Exit" while it is open.
 void aboutWindow(HANDLE process, const fs::path& orvanto) {
@@ -694,6 +760,22 @@ void aboutWindow(HANDLE process, const fs::path& orvanto) {
         fail("OK is not drawn as the default button");
     }
     screenshot("win-about");
+
+    ShowWindow(about, SW_MINIMIZE);  // as a window manager or another program may
+    if (!waitFor([&] { return IsIconic(about) != FALSE; })) fail("About could not be minimized");
+    if (openAbout() != about) fail("a second About window opened");
+    if (!waitFor([&] { return !IsIconic(about) && GetForegroundWindow() == about; })) {
+        fail("About chosen again stayed minimized or in the background");
+    }
+    step("About minimized and chosen again is restored and in the foreground");
+    {
+        const Cover cover;
+        openAbout();
+        if (!waitFor([&] { return GetForegroundWindow() == about; })) {
+            fail("About behind another window and chosen again stayed behind it");
+        }
+    }
+    step("About behind another window and chosen again comes to the foreground");
     pressKey(about, VK_ESCAPE);
     if (!waitFor([&] { return !IsWindowVisible(about); })) fail("Esc did not press OK");
     step("About opens with OK focused, and Esc presses OK");
@@ -827,6 +909,7 @@ int wmain(int argc, wchar_t* argv[]) {
     keys({VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
     expectErrorBox("a document", false);
     step("a missing program and a document show the error box");
+    boxComesForward(orvanto);
 
     fs::remove(record);
     openMenu();

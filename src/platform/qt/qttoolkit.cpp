@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QInputEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
@@ -21,6 +22,7 @@
 #include "platform/posix/freedmemory.h"
 #include "platform/qt/programicons.h"
 #include "platform/qt/qtwindow.h"
+#include "platform/qt/x11window.h"
 
 namespace orvanto::qt {
 
@@ -81,6 +83,21 @@ protected:
     }
 };
 
+// Tells the windows the X server time of the click or key that chose a menu item, so that the
+// window it shows is brought forward with the user's own time.
+class ChoiceTime final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress) {
+            x11::noteUserTime(static_cast<QInputEvent*>(event)->timestamp());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // The first folder of installed applications' desktop entries that exists: the system's, where
 // the package manager puts them, before the user's own.
 QString applicationsFolder() {
@@ -103,6 +120,7 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         menu_ = std::make_unique<QMenu>();
         menu_->setObjectName(QStringLiteral("menupop"));
         menu_->setTitle(QStringLiteral("menupop"));
+        menu_->installEventFilter(new ChoiceTime(menu_.get()));
     }
     // Only the shown items get an action: the hidden launch slots would cost memory the whole
     // day for nothing.
@@ -196,6 +214,14 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
         return false;
     }
     request.fileName = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+bool QtToolkit::raiseWaiting() {
+    // The box or dialog opened last is the one the user can answer: it is modal to the others.
+    QWidget* waiting = QApplication::activeModalWidget();
+    if (waiting == nullptr) return false;
+    bringToFront(waiting);
     return true;
 }
 

@@ -1,17 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "platform/qt/qttray.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 #include "platform/qt/programicons.h"
 #include "platform/qt/qticon.h"
 #include "platform/qt/statusnotifieritem.h"
+#include "platform/qt/x11window.h"
 
 namespace orvanto::qt {
+
+// While a box or dialog waits, Qt holds back every click on the XEmbed icon's window, as on any
+// window the box is modal to. The right button's release there still asks for the menu, which the
+// windows answer by bringing the box forward, so that the icon does not look dead.
+class QtTray::HeldBackClicks final : public QAbstractNativeEventFilter {
+public:
+    explicit HeldBackClicks(QtTray& tray) : tray_(tray) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || QApplication::activeModalWidget() == nullptr) {
+            return false;
+        }
+        const unsigned long window = x11::rightButtonReleasedOn(message);
+        const QWidget* widget = window != 0 ? QWidget::find(window) : nullptr;
+        if (widget != nullptr && widget->inherits("QSystemTrayIconSys")) {
+            QTimer::singleShot(0, &tray_, [this] { tray_.requestMenu(); });
+        }
+        return false;  // Qt goes on holding it back
+    }
+
+private:
+    QtTray& tray_;
+};
 
 QtTray::QtTray(ProgramIcons* icons) : icons_(icons) {}
 QtTray::~QtTray() = default;
@@ -57,6 +83,8 @@ void QtTray::showXEmbedIcon() {
         icon_ = std::make_unique<QSystemTrayIcon>();
         connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::activated);
         QCoreApplication::instance()->installEventFilter(this);
+        heldBack_ = std::make_unique<HeldBackClicks>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(heldBack_.get());
         icon_->setIcon(appIcon());
         icon_->setToolTip(tip_);
     }
@@ -78,6 +106,8 @@ bool QtTray::remove() {
     item_.reset();
     if (icon_) {
         QCoreApplication::instance()->removeEventFilter(this);
+        QCoreApplication::instance()->removeNativeEventFilter(heldBack_.get());
+        heldBack_.reset();
         icon_->hide();
         icon_.reset();
     }

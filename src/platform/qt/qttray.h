@@ -51,7 +51,10 @@ private:
     void nameMenuIcons();
     void choose(int item);
 
+    class HeldBackClicks;
+
     std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<HeldBackClicks> heldBack_;  // while the XEmbed icon is there
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
     std::vector<platform::MenuItem> menu_;

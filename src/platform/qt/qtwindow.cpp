@@ -21,6 +21,7 @@
 
 #include "platform/posix/freedmemory.h"
 #include "platform/qt/lookalikefaces.h"
+#include "platform/qt/x11window.h"
 
 namespace orvanto::qt {
 
@@ -130,6 +131,23 @@ Qt::Alignment alignment(platform::Align align) {
 
 }  // namespace
 
+void bringToFront(QWidget* window) {
+    // A box's window comes back with it, so that the box is not left alone on the screen.
+    if (QWidget* owner = window->parentWidget(); owner != nullptr) {
+        owner = owner->window();
+        if (owner->isMinimized()) bringToFront(owner);
+    }
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    const bool mapped = window->isVisible();
+    window->show();
+    window->raise();
+    // A window mapped just now is focused as a new one; one the window manager holds already is
+    // asked for as the user asks for it from a taskbar.
+    if (!mapped || !x11::onX11() || !x11::activate(window->winId())) window->activateWindow();
+}
+
 QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHandler onEvent)
     : window_(std::make_unique<QWidget>()), onEvent_(std::move(onEvent)) {
     static const bool factory = [] {
@@ -145,6 +163,10 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
         (layout.showInTaskbar ? Qt::Window : Qt::Tool) | Qt::MSWindowsFixedSizeDialogHint;
     if (!layout.controlBox) flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     window_->setWindowFlags(flags);
+    // Qt says nothing of the taskbar for a tool window, and leaves its minimize button to the
+    // window manager: off the taskbar, a minimized window could not be found again.
+    skipsTaskbar_ = !layout.showInTaskbar;
+    if (skipsTaskbar_ && x11::onX11()) x11::offerNoMinimize(window_->winId(), layout.controlBox);
     window_->setWindowTitle(QString::fromStdString(layout.caption));
     auto pixels = [dpi](int twips) { return platform::twipsToPixels(twips, dpi); };
     window_->setFixedSize(pixels(layout.clientWidth), pixels(layout.clientHeight));
@@ -277,9 +299,11 @@ int QtWindow::indexOf(const QWidget* widget) const {
 }
 
 void QtWindow::show() {
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    // Set before each map: the window manager drops the states of a window it no longer shows.
+    if (skipsTaskbar_ && !window_->isVisible() && x11::onX11()) {
+        x11::skipTaskbar(window_->winId());
+    }
+    bringToFront(window_.get());
     // The focused control shows its focus from the start, not only once a key moved it (showing
     // a window clears this).
     window_->setAttribute(Qt::WA_KeyboardFocusChange);

@@ -11,6 +11,10 @@ class QListWidget;
 
 namespace orvanto::qt {
 
+// Restores top-level `window` if it is minimized (with the window it belongs to), raises it and
+// gives it the focus.
+void bringToFront(QWidget* window);
+
 // A window of plain Qt widgets laid out from its layout, twips scaled by the screen's DPI.
 class QtWindow final : public platform::NativeWindow {
 public:
@@ -47,6 +51,7 @@ private:
     std::vector<QWidget*> controls_;
     platform::WindowEventHandler onEvent_;
     bool quiet_ = false;  // set while we change a list ourselves
+    bool skipsTaskbar_ = false;
 };
 
 }  // namespace orvanto::qt

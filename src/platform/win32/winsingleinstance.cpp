@@ -61,7 +61,10 @@ bool WinSingleInstance::claim() {
         CloseHandle(mutex);
         // The other copy lives; its window may not be published yet, or it may be ending (then
         // the mutex goes and the next round claims it).
-        if (HWND running = publishedRunningCopy()) {
+        DWORD runningId = 0;
+        if (HWND running = publishedRunningCopy(&runningId)) {
+            // The user started this copy: the one that answers may bring its window forward.
+            AllowSetForegroundWindow(runningId);
             // Found late, it may still be starting: it gets the whole time to answer.
             DWORD_PTR ignored = 0;
             handedOver_ =

@@ -148,6 +148,35 @@ bool WinToolkit::dialogMessage(MSG& message) {
     return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
 }
 
+bool WinToolkit::raiseWaiting() {
+    // Our boxes and dialogs are the dialog-class windows of this thread; the one the user can
+    // answer is the one still enabled (a box disables the dialog it is modal to). The thread's
+    // windows come top first.
+    struct Search {
+        HWND found = nullptr;
+    } search;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            wchar_t name[16] = {};
+            GetClassNameW(window, name, 16);
+            if (lstrcmpW(name, L"#32770") != 0 || !IsWindowVisible(window) ||
+                !IsWindowEnabled(window)) {
+                return TRUE;
+            }
+            reinterpret_cast<Search*>(found)->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return false;
+    // A box's window comes back with it, so that the box is not left alone on the screen.
+    if (HWND owner = GetWindow(search.found, GW_OWNER); owner != nullptr && IsIconic(owner)) {
+        ShowWindow(owner, SW_RESTORE);
+    }
+    bringToFront(search.found);
+    return true;
+}
+
 void WinToolkit::endAfterLastWindow() {
     PostQuitMessage(0);
 }

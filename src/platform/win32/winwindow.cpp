@@ -292,9 +292,15 @@ LRESULT WinWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return Window::handle(message, wParam, lParam);
 }
 
+void bringToFront(HWND window) {
+    ShowWindow(window, IsIconic(window) ? SW_RESTORE : SW_SHOW);
+    // Allowed: the user has just clicked our icon or chosen from our menu, or the copy they
+    // started handed over, which gives us the foreground.
+    SetForegroundWindow(window);
+}
+
 void WinWindow::show() {
-    ShowWindow(hwnd(), SW_SHOW);
-    SetForegroundWindow(hwnd());
+    bringToFront(hwnd());
     // The focused control shows its focus from the start, not only once a key moved it.
     SendMessageW(hwnd(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
 }

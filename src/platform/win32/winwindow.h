@@ -10,6 +10,9 @@
 
 namespace orvanto::win32 {
 
+// Restores top-level `window` if it is minimized, raises it and makes it the foreground window.
+void bringToFront(HWND window);
+
 // A top-level window of standard controls laid out from its layout, twips scaled by the DPI.
 // Controls are created in tab order, which is also the order Tab walks them.
 class WinWindow final : public Window, public platform::NativeWindow {
