@@ -37,7 +37,7 @@ std::pair<EntryTable, std::vector<std::string>> filled(const platform::Text& tex
                                                        std::int64_t count) {
     std::pair<EntryTable, std::vector<std::string>> made{EntryTable(text), {}};
     for (const auto& [name, path] : entries(count)) {
-        made.first.add(path, name);
+        made.first.add(name, path);
         made.second.push_back(name);
     }
     return made;
@@ -50,7 +50,7 @@ void StoreWrite(benchmark::State& state) {
     // The same names with other paths: a save writes only what changed, so the saves alternate
     // between the two and each one changes every entry.
     EntryTable other(text);
-    for (const auto& name : rows) other.add(std::string(table.pathOf(name)) + " --other", name);
+    for (const auto& name : rows) other.add(name, std::string(table.pathOf(name)) + " --other");
     posix::FileSettingsStore store(folder / "settings.ini", text);
     bool first = true;
     for (auto _ : state) {
@@ -91,8 +91,8 @@ BENCHMARK(StoreRead)
 void CaseInsensitiveLookup(benchmark::State& state) {
     posix::IcuText text;
     EntryTable table(text);
-    for (const auto& [name, path] : entries(1000)) table.add(path, name);
-    table.add("/usr/bin/eclair", "Éclair");
+    for (const auto& [name, path] : entries(1000)) table.add(name, path);
+    table.add("Éclair", "/usr/bin/eclair");
     for (auto _ : state) {
         benchmark::DoNotOptimize(table.pathOf("PROGRAM NUMBER 500"));
         benchmark::DoNotOptimize(table.pathOf("éCLAIR"));

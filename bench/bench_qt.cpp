@@ -29,8 +29,8 @@ void FirstSettings(benchmark::State& state) {
         std::vector<std::string> rows;
         for (std::int64_t i = 0; i < state.range(0); ++i) {
             rows.push_back("Program number " + std::to_string(i));
-            table.add("/usr/bin/program-" + std::to_string(i) + " --with 'an argument'",
-                      rows.back());
+            table.add(rows.back(),
+                      "/usr/bin/program-" + std::to_string(i) + " --with 'an argument'");
         }
         posix::FileSettingsStore store(folder / "settings.ini", text);
         test::saveTable(store, table, text);

@@ -38,7 +38,7 @@ int main() {
         EntryTable table(text);
         for (int i = 0; i < kEntries; ++i) {
             rows.push_back("Entry " + std::to_string(i));
-            table.add("C:\\Programs\\tool" + std::to_string(i) + ".exe --flag", rows.back());
+            table.add(rows.back(), "C:\\Programs\\tool" + std::to_string(i) + ".exe --flag");
         }
         win32::RegistrySettingsStore seed;
         if (!test::saveTable(seed, table, text).saved()) return 1;
@@ -59,7 +59,7 @@ int main() {
     const double closeUnchanged = nowMs() - start;
 
     table.remove("Entry 5000");
-    table.add("C:\\Programs\\changed.exe", "Entry 5000");
+    table.add("Entry 5000", "C:\\Programs\\changed.exe");
     changes.setPath("Entry 5000");
     start = nowMs();
     if (!saveEntries(store, table, changes, before).saved()) return 1;

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         changes.remove(shown[i]);
     }
     if (!table.contains("Added here")) {
-        table.add("/bin/added", "Added here");
+        table.add("Added here", "/bin/added");
         changes.setPath("Added here");
     }
 

@@ -196,7 +196,7 @@ void SettingsWindow::add() {
             toolkit_.messageBox(kMenuFull, "", platform::MessageStyle::Critical, window_.get());
             return;
         }
-        table.add(window_->text(pathBox), name);
+        table.add(name, window_->text(pathBox));
         changes_.setPath(name);
         addRow(name);
     }
@@ -220,7 +220,7 @@ void SettingsWindow::applyChanges() {
         table.remove(selected);
         rows_.remove(row);
         window_->listRemove(entryList, row);
-        table.add(path, name);
+        table.add(name, path);
         addRow(name);
     }
     window_->setEnabled(applyButton, false);

@@ -120,7 +120,7 @@ std::size_t readEntries(
         if (piece.empty() || table.contains(piece) || table.sameName(piece, kListKey)) {
             continue;
         }
-        table.add(store.get(kApplication, kSection, piece), piece);
+        table.add(piece, store.get(kApplication, kSection, piece));
         accepted(piece, position++);
     }
     return unreadable;

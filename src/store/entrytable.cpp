@@ -35,12 +35,13 @@ void EntryTable::reindex(std::size_t slots) {
     }
 }
 
-void EntryTable::add(std::string_view path, std::string_view name) {
+void EntryTable::add(std::string_view name, std::string_view commandLine) {
     const std::string folded = text_.foldCase(name);
     if (find(folded) != kNone) {
         throw EntryError("an entry named \"" + std::string(name) + "\" is already present");
     }
-    if (buffer_.size() + name.size() + path.size() >= kRemoved || records_.size() >= kRemoved) {
+    if (buffer_.size() + name.size() + commandLine.size() >= kRemoved ||
+        records_.size() >= kRemoved) {
         throw EntryError("the table cannot hold more entries");
     }
     // At most three quarters of the index slots in use (removed ones count until the next
@@ -52,9 +53,9 @@ void EntryTable::add(std::string_view path, std::string_view name) {
     if (slots != index_.size()) reindex(slots);
     const Record record{static_cast<std::uint32_t>(buffer_.size()),
                         static_cast<std::uint32_t>(name.size()),
-                        static_cast<std::uint32_t>(path.size()), hashOf(folded)};
+                        static_cast<std::uint32_t>(commandLine.size()), hashOf(folded)};
     buffer_.append(name);
-    buffer_.append(path);
+    buffer_.append(commandLine);
     records_.push_back(record);
     const std::size_t mask = index_.size() - 1;
     std::size_t slot = record.hash & mask;

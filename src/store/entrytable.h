@@ -28,8 +28,9 @@ public:
 
     std::size_t count() const { return live_; }
 
-    // Adds an entry. Throws EntryError when the name is already present, in any case.
-    void add(std::string_view path, std::string_view name);
+    // Adds an entry: its name and the command line it starts. Throws EntryError when the name is
+    // already present, in any case.
+    void add(std::string_view name, std::string_view commandLine);
 
     // The path of the named entry, valid until the table next changes. Throws EntryError when no
     // entry has that name.

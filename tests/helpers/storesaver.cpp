@@ -36,7 +36,7 @@ int main(int argc, char* argv[]) {
             changes.remove(name);
         }
         for (const auto& [name, path] : set) {
-            table.add(path, name);
+            table.add(name, path);
             changes.setPath(name);
         }
         auto result = orvanto::saveEntries(store, table, changes, before);

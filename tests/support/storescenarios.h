@@ -25,7 +25,7 @@ public:
     }
     void add(const std::string& name, const std::string& path) {
         if (table_.contains(name)) table_.remove(name);
-        table_.add(path, name);
+        table_.add(name, path);
         changes_.setPath(name);
     }
     void remove(const std::string& name) {

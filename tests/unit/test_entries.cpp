@@ -23,8 +23,8 @@ TEST(EntryTable, NamesAreOneWithoutRegardToCaseForAllOfUnicode) {
     };
     for (const auto& c : cases) {
         EntryTable table(text);
-        table.add("/bin/first", c.stored);
-        EXPECT_THROW(table.add("/bin/second", c.other), EntryError) << c.other;
+        table.add(c.stored, "/bin/first");
+        EXPECT_THROW(table.add(c.other, "/bin/second"), EntryError) << c.other;
         EXPECT_EQ(table.pathOf(c.other), "/bin/first") << "a failed add changes nothing";
         EXPECT_EQ(table.count(), 1u);
         table.remove(c.other);
@@ -34,7 +34,7 @@ TEST(EntryTable, NamesAreOneWithoutRegardToCaseForAllOfUnicode) {
 
 TEST(EntryTable, LookupsOfAbsentNamesFailAndChangeNothing) {
     EntryTable table(text);
-    table.add("/bin/a", "a");
+    table.add("a", "/bin/a");
     EXPECT_THROW(table.pathOf("b"), EntryError);
     EXPECT_THROW(table.remove("b"), EntryError);
     EXPECT_THROW(table.pathOf(" a"), EntryError) << "blanks are part of the name";
@@ -60,7 +60,7 @@ TEST(EntryTable, StaysTrueThroughGrowthAndRemovalsAndKeepsTheOrderOfAdding) {
     };
     for (int i = 0; i < 3000; ++i) {
         const std::string name = "Entry " + std::to_string(i) + (i % 7 == 0 ? " Éclair" : "");
-        table.add("/bin/p" + std::to_string(i) + std::string(i % 50, 'x'), name);
+        table.add(name, "/bin/p" + std::to_string(i) + std::string(i % 50, 'x'));
         expected.emplace_back(name, "/bin/p" + std::to_string(i) + std::string(i % 50, 'x'));
     }
     check("after the adds");
@@ -72,14 +72,14 @@ TEST(EntryTable, StaysTrueThroughGrowthAndRemovalsAndKeepsTheOrderOfAdding) {
     }
     check("after removing two in three");
     EXPECT_THROW(table.pathOf("Entry 1"), EntryError);
-    table.add("/bin/back", "ENTRY 1");
+    table.add("ENTRY 1", "/bin/back");
     expected.emplace_back("ENTRY 1", "/bin/back");
-    EXPECT_THROW(table.add("/bin/again", "entry 3"), EntryError);
+    EXPECT_THROW(table.add("entry 3", "/bin/again"), EntryError);
     check("after adding a removed name back");
     table.clear();
     expected.clear();
     check("after clear");
-    table.add("/bin/a", "a");
+    table.add("a", "/bin/a");
     expected.emplace_back("a", "/bin/a");
     check("after an add to the cleared table");
 }
@@ -269,7 +269,7 @@ TEST(SaveEntries, AppliesThisSessionsChangesOntoWhatTheStoreHoldsNow) {
         test::MemoryStore store(text);
         for (const auto& [key, value] : c.held) store.set(kApplication, kSection, key, value);
         EntryTable table(text);
-        for (const auto& [name, path] : c.shown) table.add(path, name);
+        for (const auto& [name, path] : c.shown) table.add(name, path);
         EntryChanges changes(text);
         for (const auto& name : c.setHere) changes.setPath(name);
         for (const auto& name : c.deletedHere) changes.remove(name);
@@ -284,7 +284,7 @@ TEST(SaveEntries, AStoreThatCannotSaveOrIsBusyIsSaidAndChangesNothing) {
     const SortedRows rows(text);
     const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     EntryTable table(text);
-    table.add("/a", "a");
+    table.add("a", "/a");
     EntryChanges changes(text);
     changes.setPath("a");
     test::MemoryStore store(text);

@@ -454,8 +454,8 @@ TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
 
 TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {
     EntryTable table(text);
-    table.add("/usr/bin/b \"with args\"", " B ");
-    table.add("", "a");
+    table.add(" B ", "/usr/bin/b \"with args\"");
+    table.add("a", "");
     {
         FileSettingsStore store(file(), text);
         ASSERT_TRUE(test::saveTable(store, table, text).saved());
@@ -502,7 +502,7 @@ TEST_F(FileStore, TwoInstancesSavingAtOnceNeverLeaveATornFile) {
 
     // The last writer wins.
     EntryTable last(text);
-    last.add("/bin/last", "Last");
+    last.add("Last", "/bin/last");
     FileSettingsStore store(file(), text);
     ASSERT_TRUE(test::saveTable(store, last, text).saved());
     EXPECT_EQ(FileSettingsStore(file(), text).get("Orvanto", "settings", "list", ""), "Last");
@@ -701,7 +701,7 @@ void seedEntries(const std::filesystem::path& file,
                  const std::vector<std::pair<std::string, std::string>>& entries) {
     FileSettingsStore store(file, text);
     EntryTable table(text);
-    for (const auto& [name, path] : entries) table.add(path, name);
+    for (const auto& [name, path] : entries) table.add(name, path);
     ASSERT_TRUE(test::saveTable(store, table, text).saved());
 }
 
@@ -893,7 +893,7 @@ TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
     ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());  // Close without edits
     EXPECT_EQ(test::readFile(file()), handEdit) << "nothing changed, nothing written";
 
-    table.add("/bin/c", "c");
+    table.add("c", "/bin/c");
     changes.setPath("c");
     ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());
     FileSettingsStore after(file(), text);

@@ -80,8 +80,8 @@ protected:
 
 TEST_F(RegistryStore, EntriesTakeTheClassicLayout) {
     EntryTable table(text);
-    table.add("C:\\Windows\\notepad.exe", "Notepad");
-    table.add("\"C:\\Program Files\\Calc\\calc.exe\" /x", "Calc ulator");
+    table.add("Notepad", "C:\\Windows\\notepad.exe");
+    table.add("Calc ulator", "\"C:\\Program Files\\Calc\\calc.exe\" /x");
     ASSERT_TRUE(test::saveTable(store, table, text).saved());
     DWORD type = 0;
     EXPECT_EQ(raw(L"list", &type), L"Calc ulator,Notepad") << "in the order the rows sort";
@@ -208,14 +208,14 @@ TEST_F(RegistryStore, AChangeKeepsTheTypeAndNeverOverwritesWhatIsNotText) {
     EntryTable table(text);
     readEntries(fresh, table, [](const std::string&, std::size_t) {});
     table.remove("Expand");
-    table.add("%SystemRoot%\\regedit.exe", "Expand");
+    table.add("Expand", "%SystemRoot%\\regedit.exe");
     EntryChanges changes(text);
     changes.setPath("Expand");
     ASSERT_TRUE(close(fresh, table, changes).saved());
     EXPECT_EQ(raw(L"Expand"), L"%SystemRoot%\\regedit.exe");
     EXPECT_EQ(bytesOf(L"Expand").first, static_cast<DWORD>(REG_EXPAND_SZ));
 
-    table.add("C:\\taken.exe", "Taken");
+    table.add("Taken", "C:\\taken.exe");
     changes.setPath("Taken");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(close(fresh, table, changes).saved());
@@ -237,8 +237,8 @@ TEST_F(RegistryStore, AFailedWriteLeavesTheListUntouched) {
     table.remove("Gone");
     changes.remove("Gone");
     const std::string tooLong(16384, 'n');
-    table.add("C:\\long.exe", tooLong);
-    table.add("C:\\zed.exe", "Zed");
+    table.add(tooLong, "C:\\long.exe");
+    table.add("Zed", "C:\\zed.exe");
     changes.setPath(tooLong);
     changes.setPath("Zed");
     testing::internal::CaptureStderr();
@@ -267,13 +267,13 @@ TEST_F(RegistryStore, TwoCopiesAndAnotherToolKeepEveryNameEitherAdded) {
 TEST_F(RegistryStore, ValuesDeletedSinceTheReadAreWrittenAgain) {
     EntryTable seeded(text);
     for (int i = 0; i < 11; ++i)
-        seeded.add("C:\\tool" + std::to_string(i) + ".exe", "Tool " + std::to_string(i));
+        seeded.add("Tool " + std::to_string(i), "C:\\tool" + std::to_string(i) + ".exe");
     ASSERT_TRUE(test::saveTable(store, seeded, text).saved());
     RegistrySettingsStore fresh;
     EntryTable table(text);
     readEntries(fresh, table, [](const std::string&, std::size_t) {});
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\VB and VBA Program Settings\\Orvanto");
-    table.add("C:\\new.exe", "New");
+    table.add("New", "C:\\new.exe");
     EntryChanges changes(text);
     changes.setPath("New");
     ASSERT_TRUE(close(fresh, table, changes).saved());
@@ -297,7 +297,7 @@ TEST_F(RegistryStore, ANameThatDoesNotConvertExactlyIsLeftOutAndKept) {
     EXPECT_EQ(readEntries(fresh, table, [](const std::string&, std::size_t) {}), 1u);
     EXPECT_EQ(table.names(), (std::vector<std::string_view>{"Good"}));
     EXPECT_NE(readReport(fresh.readProblems(), 1).find("1 entry"), std::string::npos);
-    table.add("C:\\new.exe", "New");
+    table.add("New", "C:\\new.exe");
     EntryChanges changes(text);
     changes.setPath("New");
     ASSERT_TRUE(close(fresh, table, changes).saved());
