@@ -797,6 +797,7 @@ int wmain(int argc, wchar_t* argv[]) {
     if (IsWindowVisible(form1)) fail("Form1 is visible");
     if (!waitFor(iconPresent)) fail("no tray icon");
     step("Form1 is hidden and its icon is in the tray");
+    std::ofstream(artefacts / "icon-added") << "the test script starts the tray host now";
     iconIsTransparentAtItsCorners(orvanto);
     step("the icon's corners are transparent");
 
