@@ -24,18 +24,28 @@ start_desktop() {
     rm -f "$number"
     until_true 30 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
     # Windows mapped before the window manager runs are never activated through it, so the
-    # desktop is ready once openbox names itself on the root window. Like trayer, openbox has
+    # desktop is ready once openbox names itself on the root window, and names the configuration
+    # it has read there (which it does after taking over the screen). Like trayer, openbox has
     # ended at once on a busy machine: it is started again while time is left. A first start
     # on a new machine has taken more than 30 seconds, hence a minute.
-    local until=$((SECONDS + 60)) manager log
+    # Iconifying is not animated: openbox holds the pointer while it animates, and a click made
+    # meanwhile goes nowhere.
+    local until=$((SECONDS + 60)) manager log config
     log=$(mktemp)
+    config=$(mktemp)
+    sed 's|<animateIconify>yes</animateIconify>|<animateIconify>no</animateIconify>|' \
+        /etc/xdg/openbox/rc.xml >"$config" 2>/dev/null ||
+        echo '<openbox_config><theme><animateIconify>no</animateIconify></theme></openbox_config>' \
+            >"$config"
     while ((SECONDS < until)); do
-        openbox >"$log" 2>&1 &
+        xprop -root -remove _OB_CONFIG_FILE 2>/dev/null || true
+        openbox --config-file "$config" >"$log" 2>&1 &
         manager=$!
         pids+=($manager)
         while kill -0 "$manager" 2>/dev/null && ((SECONDS < until)); do
-            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
-                rm -f "$log"
+            if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+                xprop -root _OB_CONFIG_FILE 2>/dev/null | grep -qF "\"$config\""; then
+                rm -f "$log" "$config"
                 return 0
             fi
             sleep 0.05
@@ -43,7 +53,7 @@ start_desktop() {
     done
     echo "openbox did not start:" >&2
     tail -n 5 "$log" >&2
-    rm -f "$log"
+    rm -f "$log" "$config"
     return 1
 }
 

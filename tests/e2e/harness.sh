@@ -2,7 +2,8 @@
 # Sourced by the end-to-end scripts. `prepare_run OUT` makes a fresh artefacts folder OUT with a
 # private runtime folder, and stops every process in the array `pids` when the script ends
 # (after `on_exit`, where the script defines one). `fail` says why, with a screenshot; `step`
-# says what held. `start_wine_desktop PREFIX` starts a virtual desktop for Wine's prefix PREFIX.
+# says what held; `screenshot NAME` keeps one once the display has settled. `start_wine_desktop
+# PREFIX` starts a virtual desktop for Wine's prefix PREFIX.
 
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/desktop.sh"
 
@@ -29,6 +30,26 @@ first_window() {
     found=$(xdotool search "$@" 2>/dev/null | head -n 1) || true
     [ -n "$found" ] && echo "$found"
 }
+
+# What WINDOW shows, as a checksum of its pixels; `changed WINDOW SUM` once it shows something else.
+window_image() { import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum; }
+changed() { [ "$(window_image "$1")" != "$2" ]; }
+# Whether WINDOW is the active window, which what is typed goes to.
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
+
+# Waits until the display has settled: two looks a tenth of a second apart show the same (a
+# window that draws itself changes between them), for at most three seconds.
+settle() {
+    local last="" now tries=30
+    while ((tries-- > 0)); do
+        now=$(window_image root)
+        [ "$now" = "$last" ] && return 0
+        last=$now
+        sleep 0.1
+    done
+}
+# A screenshot of the whole display as OUT/NAME.png, once it has settled.
+screenshot() { settle; import -window root "$out/$1.png"; }
 
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 step() { echo "-- $*"; }

@@ -93,7 +93,7 @@ click "push button" Close
 # While "Close" tries again, the item's menu answers on the bus, every time within its timeout.
 answered=0
 for _ in 1 2 3; do
-    sleep 0.3
+    sleep 0.3  # three calls spread over the wait
     before=$(date +%s%N)
     sni layout "$orvanto_pid" >/dev/null || fail "the bus did not answer during the wait"
     ms=$((($(date +%s%N) - before) / 1000000))
@@ -103,8 +103,7 @@ done
 [ -z "$(shown Orvanto)" ] || fail "the box came before the wait was over"
 until_true 10 shown Orvanto || fail "no box said that the settings could not be saved"
 waited=$((($(date +%s%N) - clicked) / 1000000))
-sleep 0.3
-import -window root "$out/others-writing.png"
+screenshot others-writing
 [ "$waited" -lt 5000 ] || fail "the box came only after $waited ms"
 grep -q '^list=First$' "$settings" || fail "the file changed while another program held it"
 step "the bus answered $answered times during the wait; after $waited ms a box said so: $out/others-writing.png"

@@ -77,9 +77,11 @@ menu_open() {
 open_menu() {
     local icon; icon=$(docked_icons | head -n 1)
     xdotool mousemove --window "$icon" 10 12 mousedown 3
-    sleep 0.2
+    sleep 0.2  # held as a user holds it
     xdotool mouseup 3  # the menu opens on the release
     until_true 5 menu_open || fail "the menu did not open"
+    # The popup takes the keyboard as it shows, which no other program can see without taking
+    # it itself: the keys that follow wait a moment.
     sleep 0.2
 }
 
@@ -87,7 +89,6 @@ open_menu() {
 until_true 10 icons_are 1 || fail "the first copy shows no icon"
 ls "$XDG_RUNTIME_DIR"/*.socket >/dev/null || fail "no socket in the runtime folder"
 hand_over
-sleep 0.5
 [ "$(icon_count)" = 1 ] || fail "two icons after a second start"
 step "with a runtime folder of ${#XDG_RUNTIME_DIR} characters, a second start handed over; one icon"
 
@@ -123,7 +124,7 @@ step "12 starts beside a stopped copy each said why within ${limit}s and ended w
 
 # It goes on: the starts that gave up open nothing now, and the next start hands over again.
 kill -CONT "$first"
-sleep 1
+sleep 1  # that the starts that gave up open nothing: the copy has taken their connections by now
 settings_gone || fail "starts that had given up opened the settings window"
 hand_over
 step "the copy that went on answers the next start, and no one else's"
@@ -157,7 +158,7 @@ step "after Exit with About open, a new start became the running copy with its o
 # The socket listens as that user, which is what the other end of a connection sees.
 session=orvanto-x11-_${DISPLAY#:}
 impostor() {
-    python3 - "$1" "$session" "$stranger" <<'PY' &
+    python3 - "$1" "$session" "$stranger" <<'PY' >"$1.says" &
 import fcntl, os, socket, sys, time
 folder, session, uid = sys.argv[1], sys.argv[2], int(sys.argv[3])
 lock = open(os.path.join(folder, session + ".lock"), "w")
@@ -169,11 +170,11 @@ server.bind(session + ".socket")
 os.chown(session + ".socket", uid, uid)
 os.setgroups([]); os.setresgid(uid, uid, uid); os.setresuid(uid, uid, uid)
 server.listen(8)
+print("listening", flush=True)
 time.sleep(600)
 PY
     pids+=($!)
-    until_true 5 test -S "$1/$session.socket" || fail "the other user's socket is not there"
-    sleep 0.5
+    until_true 5 grep -qx listening "$1.says" || fail "the other user's socket does not listen"
 }
 
 shared=$out/shared

@@ -60,7 +60,7 @@ xembed_icon() {
     done
     return 1
 }
-sleep 0.5
+sleep 0.5  # that no XEmbed icon follows the item: it would show by now
 ! xembed_icon || fail "an XEmbed icon shows beside the item"
 
 expected="First__entry	true
@@ -94,6 +94,7 @@ menu_open() {
     done
     return 1
 }
+# That nothing opens: a menu would show within the bounded wait.
 xdotool mousemove "$x" "$y" click 1
 sleep 0.5; ! menu_open || fail "a left click opened a menu"
 xdotool click 2
@@ -121,8 +122,7 @@ step "ContextMenu opens Orvanto's own popup"
 
 xdotool mousemove "$x" "$y" click 3
 until_true 5 menu_open || fail "a right-click opened no menu"
-sleep 0.3
-import -window root "$out/sni-menu.png"
+screenshot sni-menu
 xdotool key Down Return
 until_true 5 test -e "$record" || fail "the menu's first entry did not start"
 grep -qx "arg=first" "$record" || fail "not Orvanto's first entry: $(cat "$record")"
@@ -134,14 +134,14 @@ until_true 5 test -e "$record" || fail "Event on the second entry started nothin
 grep -qx "arg=second" "$record" || fail "Event started the wrong entry: $(cat "$record")"
 rm -f "$record"
 sni click "$orvanto_pid" 40
-sleep 0.5
+sleep 0.5  # that nothing starts: an entry's record would be there by now
 [ ! -e "$record" ] && kill -0 "$orvanto_pid" || fail "a hidden slot's Event did something"
 step "a choice through DBusMenu's Event starts that entry; a hidden slot's does nothing"
 
 # What a stranger on the bus may send: an EventGroup of (is), which libdbus aborted on, and
 # Event with the ids "2", 2.9, 2^32+2 and true, which started entries.
 sni strangers "$orvanto_pid" || fail "a malformed call was not refused"
-sleep 0.5
+sleep 0.5  # that nothing starts or ends
 kill -0 "$orvanto_pid" || fail "a malformed call ended the program"
 [ ! -e "$record" ] || fail "a malformed call started an entry: $(cat "$record")"
 step "malformed calls of the menu are refused, start nothing and leave the program running"
@@ -152,8 +152,7 @@ sni click "$orvanto_pid" 54
 shown() { first_window --onlyvisible --name "^$1\$"; }
 until_true 5 shown "Orvanto Settings" || fail "Settings did not open"
 until_true 5 shown "About Orvanto" || fail "About did not open"
-sleep 0.3
-import -window root "$out/sni-windows.png"
+screenshot sni-windows
 until_true 5 sh -c "/usr/bin/python3 '$here/atspi.py' Orvanto | grep -q 'dialog: About Orvanto'" ||
     fail "no accessibility tree: $(atspi Orvanto 2>&1 | head -3)"
 atspi Orvanto >"$out/accessibility-tree.txt"
@@ -176,7 +175,7 @@ until_true 5 sh -c "! kill -0 $panel_pid" || fail "the panel did not go"
 start_xfce_panel "$out/panel.log" || fail "the panel did not come back"
 until_true 10 sni registered "$orvanto_pid" || fail "the item did not register again"
 until_true 5 icon_at || fail "the restarted panel shows no icon"
-sleep 0.5
+sleep 0.5  # that no XEmbed icon follows the item
 ! xembed_icon || fail "an XEmbed icon shows beside the item after the restart"
 step "the panel restarted and the item registered again"
 

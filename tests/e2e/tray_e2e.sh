@@ -82,34 +82,44 @@ until_true 1 docked_icon || fail "the icon did not come back within a second"
 icon=$(docked_icon)
 step "the tray host restarted, and the icon came back within a second"
 
+# The popup menu's window, when one shows.
 menu_open() {
     local w
     for w in $(xdotool search --classname '^orvanto$'); do
         [ "$w" = "$icon" ] && continue
         # a popup menu: mapped, and placed by no window manager
         xwininfo -id "$w" | grep -q 'IsViewable' &&
-            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && return 0
+            xwininfo -id "$w" | grep -q 'Override Redirect State: yes' && { echo "$w"; return 0; }
     done
     return 1
 }
 open_menu() {
     xdotool mousemove --window "$icon" 10 12 mousedown 3
-    sleep 0.2
-    ! menu_open || fail "the menu opened on the press"
+    sleep 0.2  # that nothing opens on the press: a menu would show by now
+    ! menu_open >/dev/null || fail "the menu opened on the press"
     xdotool mouseup 3
     until_true 5 menu_open || fail "the menu did not open on the release"
 }
 
+# That nothing opens: a menu would show within the bounded wait.
 xdotool mousemove --window "$icon" 10 12 click 1
-sleep 0.3; ! menu_open || fail "a left click opened the menu"
+sleep 0.3; ! menu_open >/dev/null || fail "a left click opened the menu"
 xdotool click --repeat 2 --delay 80 1
-sleep 0.3; ! menu_open || fail "a double-click opened the menu"
+sleep 0.3; ! menu_open >/dev/null || fail "a double-click opened the menu"
 step "left clicks open nothing"
 
 open_menu
-sleep 0.2
-import -window root "$out/tray-menu.png"
+screenshot tray-menu
 step "menu opens on release: $out/tray-menu.png"
+
+# Esc, and a right-click at once: the menu opens again, although the press comes within the
+# double-click time of the last one (as long as the machine is quick enough to make it so).
+menu_closed() { ! menu_open >/dev/null; }
+xdotool key Escape
+until_true 5 menu_closed || fail "Esc did not close the menu"
+xdotool mousemove --window "$icon" 10 12 click 3
+until_true 5 menu_open || fail "a quick second right-click opened no menu"
+step "Esc, then a quick right-click, opened the menu again"
 
 xdotool key Down Return
 until_true 5 test -e "$record" || fail "the first entry did not start"
@@ -129,7 +139,6 @@ until_true 5 test -e "$record" || fail "the window program did not start"
 window=$(sed -n 's/^window=//p' "$record")
 until_true 5 sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not started minimized"
 step "entry started minimized"
-sleep 1  # openbox grabs the pointer while it animates the iconify
 
 expect_error_box() {
     until_true 5 xdotool search --name '^ERROR!$' || fail "no error box for $1"
@@ -155,19 +164,22 @@ xdotool key Up Up Up Return
 settings() { first_window --onlyvisible --name '^Orvanto Settings$'; }
 until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
-sleep 0.3
-import -window root "$out/settings-window.png"
-keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; sleep 0.2; }
+screenshot settings-window
+keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; }
 # The program comes from an installed application's desktop entry, which names it too.
 keys Tab Tab Tab Tab Return  # Add, the name box, the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
-sleep 0.5
+# What is typed goes to the dialog once it is the active window.
+until_true 5 active "$(first_window --onlyvisible --name '^Select File$')" || fail "the dialog is not active"
 xdotool type --delay 10 "$out/data/applications/aardvark.desktop"
 xdotool key Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Select File\$'" || fail "dialog stayed"
-keys shift+Tab shift+Tab shift+Tab Return  # from Browse back to Add
-sleep 0.3
-import -window root "$out/settings-added.png"
+keys shift+Tab shift+Tab shift+Tab  # from Browse back to Add
+settle
+before=$(window_image "$settings")
+keys Return
+until_true 5 changed "$settings" "$before" || fail "Add changed nothing in the window"
+screenshot settings-added
 keys Tab Tab Tab Tab Return  # from Add on to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
     fail "Close did not hide the window"
@@ -179,23 +191,24 @@ step "Settings added an installed application through Browse and saved the list 
 
 rm -f "$record"
 open_menu
-sleep 0.2
-import -window root "$out/tray-menu-after-settings.png"
-orange=$(convert "$out/tray-menu-after-settings.png" -fuzz 8% -fill black +opaque '#FF8000' \
-    -fill white -opaque '#FF8000' -format '%[fx:mean*w*h]' info:)
-[ "${orange%.*}" -ge 100 ] || fail "the new entry's row shows no icon of its application ($orange)"
+# The orange pixels of the application's icon, once the menu has drawn it.
+orange() {
+    import -window root "$out/tray-menu-after-settings.png" || return 1
+    orange=$(convert "$out/tray-menu-after-settings.png" -fuzz 8% -fill black +opaque '#FF8000' \
+        -fill white -opaque '#FF8000' -format '%[fx:mean*w*h]' info:)
+    [ "${orange%.*}" -ge 100 ]
+}
+until_true 5 orange || fail "the new entry's row shows no icon of its application ($orange)"
 xdotool key Down Return
 until_true 5 test -e "$record" || fail "the new first entry did not start"
 step "the menu shows the new order, the new entry with its application's icon, and starts it"
-sleep 1  # openbox grabs the pointer while it animates the iconify
 
 # A second copy hands over to the running one, which shows its settings window, and ends at once.
 icons_before=$(xdotool search --classname '^orvanto$' | wc -l)
 timeout 10 "$orvanto" >"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
 until_true 5 settings || fail "the second start did not show the settings window"
 settings=$(settings)
-sleep 0.3
-import -window root "$out/second-start.png"
+screenshot second-start
 [ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
     fail "the second copy left a window behind"
 keys shift+Tab Return  # from the list back to Close
@@ -211,12 +224,12 @@ xdotool key Up Up Return
 about() { first_window --onlyvisible --name '^About Orvanto$'; }
 until_true 5 about || fail "About did not open"
 about=$(about)
-sleep 0.3
-import -window root "$out/about-window.png"
+screenshot about-window
 xdotool windowactivate --sync "$about" key Tab Return
 until_true 5 test -e "$record" || fail "System Info did not start the tool"
 window=$(sed -n 's/^window=//p' "$record")
-sleep 0.5
+until_true 5 sh -c "xprop -id $window WM_STATE | grep -q Normal" || fail "the tool's window is not shown"
+sleep 0.5  # that nothing iconifies it: a start minimized does so as its window shows
 ! xprop -id "$window" WM_STATE | grep -q Iconic || fail "the tool did not start in a normal window"
 step "About opens; System Info starts the registry's tool in a normal window"
 
@@ -224,7 +237,7 @@ step "About opens; System Info starts the registry's tool in a normal window"
 open_menu
 xdotool key Up Return
 until_true 5 sh -c "! xwininfo -id $icon >/dev/null 2>&1" || fail "the icon is still there"
-sleep 0.5
+sleep 0.5  # that the process does not end with the icon
 kill -0 "$orvanto_pid" || fail "the process ended with the About window open"
 xdotool windowactivate --sync "$about" key Escape
 until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "dismissing About did not end the process"
@@ -238,7 +251,8 @@ kill -9 "$killed_pid"
 wait "$killed_pid" 2>/dev/null || true
 ls "$XDG_RUNTIME_DIR"/*.socket >/dev/null || fail "the killed copy left no socket to test with"
 "$orvanto" >>"$out/orvanto.log" 2>&1 & next_pid=$!; pids+=($next_pid)
-sleep 2
+# It runs on and shows its own icon (the killed copy's went with its connection).
+until_true 10 docked_icon || fail "the start after the kill shows no icon"
 kill -0 "$next_pid" || fail "a stale socket stopped the next start"
 timeout 10 "$orvanto" >>"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
 until_true 5 settings || fail "the copy started after the kill does not take hand-overs"

@@ -872,13 +872,14 @@ int wmain(int argc, wchar_t* argv[]) {
 
     const PROCESS_INFORMATION process = startCopy(orvanto);
     if (!waitFor([] { return (form1 = FindWindowW(L"OrvantoForm1", L"Form1")) != nullptr; },
-                 15000)) {
+                 kStartsWithinMs)) {
         fail("no Form1 window");
     }
     if (publishedBy(process.dwProcessId) != form1) fail("Form1 is not the published window");
     if (IsWindowVisible(form1)) fail("Form1 is visible");
-    if (!waitFor(iconPresent)) fail("no tray icon");
+    if (!waitFor(iconPresent, kStartsWithinMs)) fail("no tray icon");
     step("Form1 is hidden and its icon is in the tray");
+    std::ofstream(artefacts / "icon-added") << "the test script starts the tray host now";
     iconIsTransparentAtItsCorners(orvanto);
     step("the icon's corners are transparent");
 

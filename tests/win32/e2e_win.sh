@@ -15,8 +15,14 @@ windows() { printf 'Z:%s' "${1//\//\\}"; }
 "$wine_run" "$prefix" "$driver" "$(windows "$orvanto")" "$(windows "$recordargs")" \
     "$(windows "$out")" & driver=$!
 
-# The program starts before any tray host runs; once one does, its icon docks there.
-sleep 3
+# The program starts before any tray host runs, and the driver says when its icon is added;
+# once a host runs, the icon docks there.
+added_or_ended() { [ -e "$out/icon-added" ] || ! kill -0 "$driver" 2>/dev/null; }
+until_true 120 added_or_ended || fail "the driver did not see the icon added"
+if [ ! -e "$out/icon-added" ]; then
+    wait "$driver" || true  # its report says why
+    fail "the driver ended before the icon was added"
+fi
 start_tray
 wine_icon_docked() {
     local panel
@@ -25,7 +31,7 @@ wine_icon_docked() {
     done
     return 1
 }
-until_true 10 wine_icon_docked || { echo "FAIL: the icon did not dock when the tray host came"; exit 1; }
+until_true 10 wine_icon_docked || fail "the icon did not dock when the tray host came"
 echo "-- started before the tray host, the icon docked when it came"
 
 # Screenshots on request, once the tray is up: the driver writes NAME.request and waits until
@@ -34,8 +40,7 @@ echo "-- started before the tray host, the icon docked when it came"
     while sleep 0.05; do
         for request in "$out"/*.request; do
             [ -e "$request" ] || continue
-            sleep 0.3
-            import -window root "$out/$(basename "$request" .request).png"
+            screenshot "$(basename "$request" .request)"
             rm -f "$request"
         done
     done

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,72 @@ TEST(WinWindow, TheTrayAsksForTheMenuOnlyOnTheRightButtonsRelease) {
     EXPECT_EQ(requests, 0);
     SendMessageW(window.hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(WM_RBUTTONUP, 0));
     EXPECT_EQ(requests, 1);
+}
+
+// Runs the thread's messages, timers among them, until `done` or `ms` have passed.
+template <typename Done>
+bool pumpUntil(Done done, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (!done() && GetTickCount() - start < ms) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    return done();
+}
+
+// A shell whose tray window is missing until `refusals` adds have been refused, as at sign-in
+// or while Wine's explorer starts: what the tray asks of it, and whether it holds the icon.
+struct LateShell {
+    int refusals = 0;
+    bool holds = false;
+    std::vector<DWORD> calls;
+
+    WinTray::NotifyIcon notify() {
+        return [this](DWORD message, NOTIFYICONDATAA& record) {
+            calls.push_back(message);
+            EXPECT_EQ(record.uID, 1u);
+            if (message == NIM_ADD && !holds && refusals-- <= 0) return holds = true;
+            if (message == NIM_DELETE && holds) return !(holds = false);
+            return message == NIM_MODIFY && holds;
+        };
+    }
+};
+
+TEST(WinWindow, TheTrayAsksAShellThatRefusedTheIconAgainUntilItTakesIt) {
+    MainWindow window(nullptr);
+    LateShell shell;
+    shell.refusals = 3;
+    WinTray tray(window, shell.notify(), 50);
+    EXPECT_FALSE(tray.show("Orvanto")) << "refused at first";
+    ASSERT_TRUE(pumpUntil([&] { return shell.holds; }, 5000)) << "never asked again";
+    const auto calls = shell.calls;
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(shell.calls, calls) << "asked on once the shell held the icon";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), static_cast<DWORD>(NIM_ADD)), 4)
+        << "one add refused at the start, two on the timer, and the one taken";
+
+    // An add the shell took although it answered too late: the icon is found, not added twice.
+    PostMessageW(window.hwnd(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    shell.calls.clear();
+    ASSERT_TRUE(pumpUntil([&] { return shell.calls.size() >= 2; }, 5000));
+    pumpUntil([] { return false; }, 300);
+    EXPECT_EQ(shell.calls, (std::vector<DWORD>{NIM_ADD, NIM_MODIFY}))
+        << "the duplicate add was refused, then the icon was found there";
+    EXPECT_TRUE(shell.holds);
+}
+
+TEST(WinWindow, AnIconRemovedWhileTheShellRefusedItIsNotAskedForAgain) {
+    MainWindow window(nullptr);
+    LateShell shell;
+    shell.refusals = 1000;
+    WinTray tray(window, shell.notify(), 50);
+    EXPECT_FALSE(tray.show("Orvanto"));
+    ASSERT_TRUE(pumpUntil([&] { return shell.calls.size() >= 3; }, 5000)) << "never asked again";
+    EXPECT_FALSE(tray.remove()) << "the shell never held it";
+    shell.calls.clear();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(shell.calls.empty()) << shell.calls.size() << " calls after the icon was removed";
 }
 
 TEST(WinWindow, MenuItemsCarryTheirProgramsIconsAsBitmaps) {

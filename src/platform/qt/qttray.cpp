@@ -186,6 +186,14 @@ void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 bool QtTray::eventFilter(QObject* watched, QEvent* event) {
+    // WORKAROUND: a right press on the XEmbed icon within the double-click time of the last one
+    // comes as a double-click, which Qt's icon does not report: it is the press all the same, so
+    // that right-click, Esc and a quick right-click open the menu again, as on Windows.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+        watched->inherits("QSystemTrayIconSys")) {
+        awaitingRelease_ = true;
+    }
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;

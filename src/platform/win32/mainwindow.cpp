@@ -26,6 +26,10 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    if (message == WM_TIMER && wParam == kTrayRetryTimer) {
+        if (onTrayRetry) onTrayRetry();
+        return 0;
+    }
     if (message == taskbarCreated_ && taskbarCreated_ != 0) {
         if (onTaskbarCreated) onTaskbarCreated();
         return 0;

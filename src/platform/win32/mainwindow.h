@@ -19,6 +19,8 @@ public:
     // before it replaces or removes it.
     static constexpr WPARAM kHandOver = 0;
     static constexpr WPARAM kPleaseEnd = 1;
+    // The tray's timer for asking a shell again that refused the icon.
+    static constexpr UINT_PTR kTrayRetryTimer = 1;
 
     explicit MainWindow(HICON icon);
 
@@ -26,6 +28,7 @@ public:
 
     std::function<void(int x)> onMouseMove;  // the tray's callback message, WM_MOUSEMOVE
     std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
+    std::function<void()> onTrayRetry;       // kTrayRetryTimer went off
     std::function<void()> onSecondCopy;      // a later copy of the program handed over
     std::function<void()> onEndRequested;    // the installer asks the program to end
 

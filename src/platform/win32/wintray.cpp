@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace orvanto::win32 {
 
@@ -21,22 +22,52 @@ NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip) {
     return record;
 }
 
-WinTray::WinTray(MainWindow& window) : window_(window) {
+bool WinTray::shellNotifyIcon(DWORD message, NOTIFYICONDATAA& record) {
+    return Shell_NotifyIconA(message, &record) != FALSE;
+}
+
+WinTray::WinTray(MainWindow& window, NotifyIcon notify, UINT retryMs)
+    : window_(window), notify_(std::move(notify)), retryMs_(retryMs) {
     window_.onTaskbarCreated = [this] {
-        if (shown_) Shell_NotifyIconA(NIM_ADD, &*shown_);
+        if (shown_) add();
     };
+    window_.onTrayRetry = [this] { retry(); };
+}
+
+WinTray::~WinTray() {
+    KillTimer(window_.hwnd(), MainWindow::kTrayRetryTimer);
+    window_.onTaskbarCreated = nullptr;
+    window_.onTrayRetry = nullptr;
 }
 
 bool WinTray::show(const std::string& tip) {
     shown_ = trayRecord(window_.hwnd(), window_.icon(), tip);
-    return Shell_NotifyIconA(NIM_ADD, &*shown_) != FALSE;
+    return add();
+}
+
+bool WinTray::add() {
+    if (notify_(NIM_ADD, *shown_)) {
+        KillTimer(window_.hwnd(), MainWindow::kTrayRetryTimer);
+        return true;
+    }
+    SetTimer(window_.hwnd(), MainWindow::kTrayRetryTimer, retryMs_, nullptr);
+    return false;
+}
+
+void WinTray::retry() {
+    // An add whose answer the shell did not give in time may have landed after all: then the
+    // icon is there to modify, and a second add would only be refused as a duplicate.
+    if (!shown_ || notify_(NIM_MODIFY, *shown_) || notify_(NIM_ADD, *shown_)) {
+        KillTimer(window_.hwnd(), MainWindow::kTrayRetryTimer);
+    }
 }
 
 bool WinTray::remove() {
+    KillTimer(window_.hwnd(), MainWindow::kTrayRetryTimer);
     if (!shown_) return false;
     auto record = *shown_;
     shown_.reset();
-    return Shell_NotifyIconA(NIM_DELETE, &record) != FALSE;
+    return notify_(NIM_DELETE, record);
 }
 
 void WinTray::setMenuRequestHandler(MenuRequestHandler handler) {

@@ -5,6 +5,7 @@
 
 #include <shellapi.h>
 
+#include <functional>
 #include <optional>
 
 #include "platform/trayservice.h"
@@ -19,10 +20,17 @@ NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip);
 
 // The notification area through Shell_NotifyIconA. The icon's mouse codes arrive as the callback
 // message's horizontal coordinate, in the main window's pixels; WM_RBUTTONUP asks for the menu.
-// When Explorer restarts and broadcasts "TaskbarCreated", the icon is added again.
+// When Explorer restarts and broadcasts "TaskbarCreated", the icon is added again. A shell that
+// refuses the icon without restarting later (too busy to answer in time at sign-in, or Wine's
+// explorer, which broadcasts nothing) is asked again every `retryMs` until it takes the icon.
 class WinTray final : public platform::TrayService {
 public:
-    explicit WinTray(MainWindow& window);
+    // Shell_NotifyIconA, or a stand-in for tests.
+    using NotifyIcon = std::function<bool(DWORD message, NOTIFYICONDATAA& record)>;
+    static bool shellNotifyIcon(DWORD message, NOTIFYICONDATAA& record);
+
+    explicit WinTray(MainWindow& window, NotifyIcon notify = shellNotifyIcon, UINT retryMs = 1000);
+    ~WinTray() override;
 
     bool show(const std::string& tip) override;
     bool remove() override;
@@ -32,7 +40,13 @@ public:
     void setMenuChoiceHandler(MenuChoiceHandler) override {}
 
 private:
+    // Adds the icon; while the shell refuses it, the retry timer runs.
+    bool add();
+    void retry();
+
     MainWindow& window_;
+    NotifyIcon notify_;
+    UINT retryMs_;
     std::optional<NOTIFYICONDATAA> shown_;
 };
 
