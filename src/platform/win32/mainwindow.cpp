@@ -11,8 +11,9 @@ MainWindow::MainWindow(HICON icon)
 }
 
 LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MOUSEMOVE) {
-        if (onMouseMove) onMouseMove(static_cast<short>(LOWORD(lParam)));
+    if (message == kTrayCallback) {
+        // The shell posts the icon's mouse message in the low word of lParam.
+        if (onIconMouse) onIconMouse(LOWORD(lParam));
         return 0;
     }
     if (message == secondCopy_ && secondCopy_ != 0) {

@@ -19,6 +19,9 @@ public:
     // before it replaces or removes it.
     static constexpr WPARAM kHandOver = 0;
     static constexpr WPARAM kPleaseEnd = 1;
+    // The message the shell posts for the icon's mouse events, as the icon's record names it;
+    // the mouse message itself (WM_RBUTTONUP...) is the low word of lParam.
+    static constexpr UINT kTrayCallback = WM_MOUSEMOVE;
     // The tray's timer for asking a shell again that refused the icon.
     static constexpr UINT_PTR kTrayRetryTimer = 1;
 
@@ -26,7 +29,7 @@ public:
 
     HICON icon() const { return icon_; }
 
-    std::function<void(int x)> onMouseMove;  // the tray's callback message, WM_MOUSEMOVE
+    std::function<void(UINT mouseMessage)> onIconMouse;  // a mouse event on the tray icon
     std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
     std::function<void()> onTrayRetry;       // kTrayRetryTimer went off
     std::function<void()> onSecondCopy;      // a later copy of the program handed over

@@ -13,7 +13,7 @@ NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip) {
     record.hWnd = window;
     record.uID = 1;
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    record.uCallbackMessage = WM_MOUSEMOVE;
+    record.uCallbackMessage = MainWindow::kTrayCallback;
     record.hIcon = icon;
     std::fill(std::begin(record.szTip), std::end(record.szTip), ' ');
     const std::size_t length = std::min(tip.size(), sizeof record.szTip - 1);
@@ -71,9 +71,8 @@ bool WinTray::remove() {
 }
 
 void WinTray::setMenuRequestHandler(MenuRequestHandler handler) {
-    window_.onMouseMove = [handler = std::move(handler)](int x) {
-        // The main window measures in pixels: the coordinate is the mouse code itself.
-        if (x == WM_RBUTTONUP && handler) handler();
+    window_.onIconMouse = [handler = std::move(handler)](UINT mouseMessage) {
+        if (mouseMessage == WM_RBUTTONUP && handler) handler();
     };
 }
 

@@ -18,8 +18,8 @@ namespace orvanto::win32 {
 // and blanks to the end of its field.
 NOTIFYICONDATAA trayRecord(HWND window, HICON icon, const std::string& tip);
 
-// The notification area through Shell_NotifyIconA. The icon's mouse codes arrive as the callback
-// message's horizontal coordinate, in the main window's pixels; WM_RBUTTONUP asks for the menu.
+// The notification area through Shell_NotifyIconA. The icon's mouse messages arrive through the
+// main window's tray callback; WM_RBUTTONUP asks for the menu.
 // When Explorer restarts and broadcasts "TaskbarCreated", the icon is added again. A shell that
 // refuses the icon without restarting later (too busy to answer in time at sign-in, or Wine's
 // explorer, which broadcasts nothing) is asked again every `retryMs` until it takes the icon.
