@@ -30,10 +30,10 @@ public:
     HICON icon() const { return icon_; }
 
     std::function<void(UINT mouseMessage)> onIconMouse;  // a mouse event on the tray icon
-    std::function<void()> onTaskbarCreated;  // the shell (re)started its taskbar
-    std::function<void()> onTrayRetry;       // kTrayRetryTimer went off
-    std::function<void()> onSecondCopy;      // a later copy of the program handed over
-    std::function<void()> onEndRequested;    // the installer asks the program to end
+    std::function<void()> onTaskbarCreated;              // the shell (re)started its taskbar
+    std::function<void()> onTrayRetry;                   // kTrayRetryTimer went off
+    std::function<void()> onSecondCopy;                  // a later copy of the program handed over
+    std::function<void()> onEndRequested;                // the installer asks the program to end
 
 protected:
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam) override;
