@@ -93,6 +93,28 @@ QString applicationsFolder() {
     return {};
 }
 
+// A single-shot QTimer. It goes with deleteLater(), so that a handler may stop its own timer.
+class QtTimer final : public platform::Timer {
+public:
+    QtTimer(std::chrono::milliseconds after, std::function<void()> handler) : timer_(new QTimer) {
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout, timer_, [handler = std::move(handler)] {
+            const auto run = handler;  // the handler may destroy this timer
+            run();
+        });
+        timer_->start(after);
+    }
+    ~QtTimer() override {
+        timer_->stop();
+        timer_->deleteLater();
+    }
+    QtTimer(const QtTimer&) = delete;
+    QtTimer& operator=(const QtTimer&) = delete;
+
+private:
+    QTimer* timer_;
+};
+
 }  // namespace
 
 QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
@@ -197,6 +219,11 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
     }
     request.fileName = dialog.selectedFiles().front().toStdString();
     return true;
+}
+
+std::unique_ptr<platform::Timer> QtToolkit::startTimer(std::chrono::milliseconds after,
+                                                       std::function<void()> handler) {
+    return std::make_unique<QtTimer>(after, std::move(handler));
 }
 
 void QtToolkit::endProcess() {

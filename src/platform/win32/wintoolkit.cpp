@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +35,49 @@ decltype(&GetOpenFileNameW) openFileDialog() {
     }
     return function;
 }
+
+// A thread timer runs a TIMERPROC, which knows only the timer's id: the handlers wait here.
+class WinTimer final : public platform::Timer {
+public:
+    WinTimer(std::chrono::milliseconds after, std::function<void()> handler) {
+        const auto time = std::clamp<std::chrono::milliseconds::rep>(
+            after.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+        id_ = SetTimer(nullptr, 0, static_cast<UINT>(time), &WinTimer::fire);
+        if (id_ != 0) waiting()[id_] = {std::move(handler), this};  // else it never runs
+    }
+    ~WinTimer() override {
+        if (id_ == 0) return;  // it has run
+        KillTimer(nullptr, id_);
+        waiting().erase(id_);
+    }
+    WinTimer(const WinTimer&) = delete;
+    WinTimer& operator=(const WinTimer&) = delete;
+
+private:
+    struct Waiting {
+        std::function<void()> handler;
+        WinTimer* timer;
+    };
+    static std::map<UINT_PTR, Waiting>& waiting() {
+        static std::map<UINT_PTR, Waiting> handlers;
+        return handlers;
+    }
+    static void CALLBACK fire(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);  // once; the id may be given to a later timer
+        const auto found = waiting().find(id);
+        if (found == waiting().end()) return;
+        const auto handler = std::move(found->second.handler);  // it may destroy its timer
+        found->second.timer->id_ = 0;
+        waiting().erase(found);
+        try {
+            handler();
+        } catch (...) {
+            // The core's handlers catch what they throw; nothing unwinds into the dispatcher.
+        }
+    }
+
+    UINT_PTR id_ = 0;
+};
 
 }  // namespace
 
@@ -145,6 +189,11 @@ bool WinToolkit::dialogMessage(MSG& message) {
     wchar_t name[32] = {};
     GetClassNameW(top, name, 32);
     return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
+}
+
+std::unique_ptr<platform::Timer> WinToolkit::startTimer(std::chrono::milliseconds after,
+                                                        std::function<void()> handler) {
+    return std::make_unique<WinTimer>(after, std::move(handler));
 }
 
 void WinToolkit::endProcess() {
