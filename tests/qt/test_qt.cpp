@@ -157,6 +157,24 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     }
 }
 
+TEST(QtToolkit, ATimerRunsOnceUnlessItIsStoppedAndMayStopItselfFromItsHandler) {
+    QtToolkit toolkit;
+    int ran = 0;
+    int stopped = 0;
+    std::unique_ptr<platform::Timer> selfStopping;
+    auto once = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    auto never = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++stopped; });
+    never.reset();
+    selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] {
+        selfStopping.reset();  // and starts another in its place, as a retry does
+        selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(ran, 2) << "each ran once";
+    EXPECT_EQ(stopped, 0);
+}
+
 class QtTrayTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -176,6 +194,7 @@ protected:
 
 TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
     ASSERT_NE(tray.icon(), nullptr);
+    EXPECT_FALSE(tray.hostSeen()) << "no tray on the offscreen platform";
     EXPECT_EQ(tray.icon()->toolTip(), "Orvanto");
     EXPECT_FALSE(tray.icon()->icon().isNull());
     EXPECT_NE(said.find("no notification area"), std::string::npos) << said;
