@@ -399,6 +399,28 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     EXPECT_EQ(request.fileName, program.string());
 }
 
+TEST(QtFileDialog, OpensInTheHomeFolderFirstThenWhereItWasLastLeft) {
+    test::TempFolder home;
+    std::filesystem::create_directory(home / "tools");
+    const test::ScopedEnv homeVariable("HOME", home.path().string());
+    const auto startedIn = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral("/"));  // as a desktop's menu starts the program
+    platform::FileDialog request;
+    std::vector<std::string> openedIn;
+    for (const auto& goTo : {home / "tools", std::filesystem::path()}) {
+        const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            openedIn.push_back(dialog->directory().absolutePath().toStdString());
+            if (!goTo.empty()) dialog->setDirectory(QString::fromStdString(goTo.string()));
+            dialog->reject();  // the user looked around there and cancelled
+        });
+        EXPECT_FALSE(QtToolkit().openFile(request));
+    }
+    QDir::setCurrent(startedIn);
+    EXPECT_EQ(openedIn,
+              (std::vector<std::string>{home.path().string(), (home / "tools").string()}));
+    EXPECT_EQ(request.fileName, "") << "a cancel chooses nothing";
+}
+
 TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesApplicationsOpenTheirFolder) {
     test::TempFolder folder;
     test::TempFolder data;  // where the installed applications' desktop entries are

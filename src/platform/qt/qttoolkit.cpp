@@ -209,14 +209,21 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
                              if (!folder.isEmpty()) dialog.setDirectory(folder);
                          }
                      });
-    if (!request.fileName.empty()) {
-        const QFileInfo last(QString::fromStdString(request.fileName));
-        dialog.setDirectory(last.absolutePath());
+    // Where it was last left, else beside the last file chosen, else the user's home folder: never
+    // the folder the program happened to be started in (/ from a desktop's menu).
+    const QFileInfo last(QString::fromStdString(request.fileName));
+    QString folder = QString::fromStdString(request.folder);
+    if (folder.isEmpty() && !request.fileName.empty()) folder = last.absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    dialog.setDirectory(folder);
+    if (!request.fileName.empty() && last.absolutePath() == folder) {
         dialog.selectFile(last.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return false;
-    }
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    request.folder = (chosen ? QFileInfo(dialog.selectedFiles().front()).absolutePath()
+                             : dialog.directory().absolutePath())
+                         .toStdString();
+    if (!chosen) return false;
     request.fileName = dialog.selectedFiles().front().toStdString();
     return true;
 }

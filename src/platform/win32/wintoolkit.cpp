@@ -149,11 +149,14 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
         }
     }
     filter += L'\0';
-    // Nothing chosen yet: start where the installed applications' shortcuts are.
-    wchar_t startMenu[MAX_PATH] = {};
-    const bool fromStartMenu =
-        dialog.fileName.empty() && SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr,
-                                                              SHGFP_TYPE_CURRENT, startMenu));
+    // The last file's folder (the dialog opens there by itself, from the file's path), else where
+    // a file was last chosen, else the user's home folder.
+    std::wstring folder = widen(dialog.folder);
+    wchar_t home[MAX_PATH] = {};
+    if (folder.empty() &&
+        SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, home))) {
+        folder = home;
+    }
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);
     std::copy(last.begin(),
@@ -171,7 +174,7 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = title.c_str();
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    request.lpstrInitialDir = fromStartMenu ? startMenu : nullptr;
+    request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // A chosen shortcut comes back as itself: the starter reads its target and arguments, which
     // the dialog's own dereferencing would drop.
     request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
@@ -180,6 +183,9 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
         return false;
     }
     dialog.fileName = narrow(file.data());
+    if (request.nFileOffset > 0) {
+        dialog.folder = narrow(std::wstring_view(file.data(), request.nFileOffset));
+    }
     return true;
 }
 
