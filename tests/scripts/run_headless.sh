@@ -80,10 +80,13 @@ for signal in INT HUP chosen; do
         port=$(free_port) display=$(free_display)
         args+=(--port "$port" --display "$display")
     fi
+    # The last run's output goes first: the new run's redirection empties the file only once its
+    # process has started, and what the loop below reads meanwhile would be the last run's.
+    rm -f "$work/out" "$work/err"
     as_in_a_terminal "${launch[@]}" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null &
     run=$!
     for ((i = 0; i < limit * 10; i++)); do
-        grep -q '^  http://' "$work/out" && break
+        grep -q '^  http://' "$work/out" 2>/dev/null && break
         kill -0 $run 2>/dev/null || break
         sleep 0.1
     done
