@@ -47,7 +47,7 @@ public:
         "icon in. The icon appears there, on the panel, as soon as one runs. On GNOME, install "
         "and enable the AppIndicator and KStatusNotifierItem Support extension "
         "(gnome-shell-extension-appindicator), then log out and in again.\n\n"
-        "Until then, start Orvanto again to open its settings.";
+        "Until then, close this box and start Orvanto again to open its settings.";
 
     explicit TrayWindow(Services services);
     ~TrayWindow();
