@@ -45,7 +45,7 @@ std::pair<EntryTable, std::vector<std::string>> filled(const platform::Text& tex
 
 void StoreWrite(benchmark::State& state) {
     posix::IcuText text;
-    test::TempFolder folder;
+    test::TempFolder folder(ORVANTO_BENCH_SCRATCH);
     const auto [table, rows] = filled(text, state.range(0));
     // The same names with other paths: a save writes only what changed, so the saves alternate
     // between the two and each one changes every entry.
@@ -68,7 +68,7 @@ BENCHMARK(StoreWrite)
 
 void StoreRead(benchmark::State& state) {
     posix::IcuText text;
-    test::TempFolder folder;
+    test::TempFolder folder(ORVANTO_BENCH_SCRATCH);
     {
         const auto [table, rows] = filled(text, state.range(0));
         posix::FileSettingsStore store(folder / "settings.ini", text);

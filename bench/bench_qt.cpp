@@ -23,7 +23,7 @@ namespace {
 
 void FirstSettings(benchmark::State& state) {
     posix::IcuText text;
-    test::TempFolder folder;
+    test::TempFolder folder(ORVANTO_BENCH_SCRATCH);
     {
         EntryTable table(text);
         std::vector<std::string> rows;

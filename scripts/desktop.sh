@@ -12,14 +12,34 @@ until_true() {
 }
 
 # Starts Xvfb on a free display, with openbox, and exports DISPLAY. $1 is the screen,
-# 1024x768x24 unless given. Xvfb picks the display itself (-displayfd), so desktops started
-# side by side never race for one.
+# 1024x768x24 unless given; $2 the display's number, else Xvfb picks a free one itself
+# (-displayfd), so that desktops started side by side never race for one.
 start_desktop() {
-    local number
+    local number server until=$((SECONDS + 30))
     number=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-    pids+=($!)
-    until_true 30 grep -q . "$number" || { rm -f "$number"; echo "Xvfb did not start" >&2; return 1; }
+    # The X server in a process group of its own: a Ctrl-C at the terminal then reaches the
+    # caller alone, which stops the server's clients first. Xvfb ends on SIGINT, and would go
+    # first, breaking every client's connection.
+    local monitor=+m
+    [[ $- == *m* ]] && monitor=-m
+    set -m
+    Xvfb ${2:+":$2"} -displayfd 3 -screen 0 "${1:-1024x768x24}" -nolisten tcp 3>"$number" \
+        >/dev/null 2>&1 &
+    server=$!
+    set $monitor
+    pids+=($server)
+    while ! grep -q . "$number" && kill -0 "$server" 2>/dev/null && ((SECONDS < until)); do
+        sleep 0.05
+    done
+    if ! grep -q . "$number"; then
+        rm -f "$number"
+        if [ -n "${2:-}" ] && ! kill -0 "$server" 2>/dev/null; then
+            echo "Xvfb did not start: display :$2 is taken" >&2
+        else
+            echo "Xvfb did not start" >&2
+        fi
+        return 1
+    fi
     export DISPLAY=:$(head -n 1 "$number")
     rm -f "$number"
     until_true 30 xdpyinfo || { echo "Xvfb did not start" >&2; return 1; }
@@ -77,11 +97,24 @@ start_tray() {
 }
 
 # Starts tint2, a panel along the bottom with a taskbar, the tray and a clock, so that a window
-# started minimized can be found and restored. $1 is a folder for its configuration.
+# started minimized can be found and restored. $1 is a folder for its configuration. Like trayer,
+# tint2 has ended at once on a new or busy machine (1 start in 7): it is started again until its
+# window shows, for up to 30 seconds.
 start_panel() {
     sed 's/^panel_items = .*/panel_items = TSC/' /etc/xdg/tint2/tint2rc >"$1/tint2rc"
-    tint2 -c "$1/tint2rc" >/dev/null 2>&1 & pids+=($!)
-    until_true 30 xdotool search --class tint2 || { echo "tint2 did not start" >&2; return 1; }
+    local until=$((SECONDS + 30)) panel
+    while ((SECONDS < until)); do
+        tint2 -c "$1/tint2rc" >"$1/tint2.log" 2>&1 &
+        panel=$!
+        pids+=($panel)
+        while kill -0 "$panel" 2>/dev/null && ((SECONDS < until)); do
+            xdotool search --class tint2 >/dev/null 2>&1 && return 0
+            sleep 0.05
+        done
+    done
+    echo "tint2 did not start:" >&2
+    tail -n 5 "$1/tint2.log" >&2
+    return 1
 }
 
 # Starts a private D-Bus session bus and exports its address. Programs the bus starts on demand

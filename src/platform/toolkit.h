@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,15 @@ struct MenuItem {
 enum class MessageStyle {
     OkOnly,    // an OK button, no icon
     Critical,  // the critical (stop) icon and an OK button
+};
+
+// A timer that Toolkit::startTimer started: destroying it stops it, also from its own handler.
+class Timer {
+public:
+    Timer() = default;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    virtual ~Timer() = default;
 };
 
 // What the windows need from the platform's window toolkit.
@@ -48,6 +58,12 @@ public:
     // Shows the file-open dialog and waits. Returns true and sets dialog.fileName when the user
     // chose a file; false, changing nothing, when they cancelled.
     virtual bool openFile(FileDialog& dialog) = 0;
+
+    // Calls `handler` once, from the event loop (also from a box's or a dialog's own loop), about
+    // `after` from now, unless the timer returned is destroyed first. A timer the system refuses
+    // never runs.
+    virtual std::unique_ptr<Timer> startTimer(std::chrono::milliseconds after,
+                                              std::function<void()> handler) = 0;
 
     // Restores, raises and focuses the box or dialog that waits (the one opened last); false,
     // changing nothing, when none is open.

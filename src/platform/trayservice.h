@@ -27,6 +27,11 @@ public:
     // Shows the icon with `tip` as its tooltip. Returns false when the shell refused it.
     virtual bool show(const std::string& tip) = 0;
 
+    // Whether a notification area has taken the icon since show(), one that has gone again since
+    // included. False while none has: the icon is then nowhere to be seen. A shell that always
+    // has a notification area answers true.
+    virtual bool hostSeen() = 0;
+
     // Removes the icon. Returns false when it was not shown.
     virtual bool remove() = 0;
 

@@ -149,6 +149,9 @@ struct FileDialog {
     std::vector<FileFilter> filters{FileFilter::Programs, FileFilter::Applications,
                                     FileFilter::Any};
     std::string fileName;  // the last file chosen, offered again next time
+    // The folder the dialog was last left in, chosen from or cancelled, where it opens next time;
+    // empty at first, when it opens in the user's home folder. Kept by the toolkit.
+    std::string folder{};
 };
 
 }  // namespace orvanto::platform

@@ -43,6 +43,7 @@ void TrayWindow::load() {
         guard_.run(nullptr, [this, item] { chooseMenuItem(item); });
     });
     services_.tray.show(product::kTitle);
+    noTrayTimer_ = services_.toolkit.startTimer(kNoTrayWait, [this] { sayWhenNoTray(); });
     rebuildMenu();
     // Said once, at start: what the store could not read is left out of the menu. The box runs
     // as a handler, so that the icon opens no menu (and no "Exit") while it waits.
@@ -55,6 +56,25 @@ void TrayWindow::load() {
         });
         reportShown_ = false;
     }
+}
+
+void TrayWindow::sayWhenNoTray() {
+    // Said at most once, and not after "Exit" took the icon away.
+    if (exited_ || services_.tray.hostSeen()) return;
+    if (guard_.busy()) {
+        // A box or dialog waits (the start-up box, say): this one follows it, unless a tray has
+        // come meanwhile.
+        try {
+            noTrayTimer_ =
+                services_.toolkit.startTimer(std::chrono::seconds(1), [this] { sayWhenNoTray(); });
+        } catch (const std::exception&) {
+            // Without a timer the box stays unsaid; the program goes on.
+        }
+        return;
+    }
+    guard_.run(nullptr, [this] {
+        services_.toolkit.messageBox(kNoTray, "", platform::MessageStyle::OkOnly, nullptr);
+    });
 }
 
 void TrayWindow::rebuildMenu() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -39,10 +40,20 @@ public:
     static constexpr const char* kLaunchFailed = "The file is not found. Check the path properly";
     static constexpr const char* kLaunchFailedTitle = "ERROR!";
 
+    // Said once per start when no notification area has taken the icon this long after it.
+    static constexpr std::chrono::seconds kNoTrayWait{10};
+    static constexpr const char* kNoTray =
+        "Orvanto is running, but your desktop has no notification area (system tray) to show its "
+        "icon in. The icon appears there, on the panel, as soon as one runs. On GNOME, install "
+        "and enable the AppIndicator and KStatusNotifierItem Support extension "
+        "(gnome-shell-extension-appindicator), then log out and in again.\n\n"
+        "Until then, close this box and start Orvanto again to open its settings.";
+
     explicit TrayWindow(Services services);
     ~TrayWindow();
 
-    // Start-up: stays hidden, adds the tray icon, then rebuilds the menu from the store.
+    // Start-up: stays hidden, adds the tray icon, then rebuilds the menu from the store. When no
+    // notification area has taken the icon kNoTrayWait later, a box says where it will appear.
     void load();
 
     // Rebuilds the entry table and the launch slots from the store.
@@ -96,6 +107,7 @@ public:
 
 private:
     void openMenu();
+    void sayWhenNoTray();
 
     Services services_;
     HandlerGuard guard_;
@@ -105,6 +117,7 @@ private:
     std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<AboutWindow> aboutWindow_;
     std::function<void()> releaseClaim_;
+    std::unique_ptr<platform::Timer> noTrayTimer_;
     bool exited_ = false;              // "Exit" was chosen: the icon is gone
     std::size_t unreadableNames_ = 0;  // names of the list the last rebuild left out
     bool reportShown_ = false;         // the start-up box about what the store could not read waits

@@ -157,6 +157,24 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     }
 }
 
+TEST(QtToolkit, ATimerRunsOnceUnlessItIsStoppedAndMayStopItselfFromItsHandler) {
+    QtToolkit toolkit;
+    int ran = 0;
+    int stopped = 0;
+    std::unique_ptr<platform::Timer> selfStopping;
+    auto once = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    auto never = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++stopped; });
+    never.reset();
+    selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] {
+        selfStopping.reset();  // and starts another in its place, as a retry does
+        selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran == 2; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(ran, 2) << "each ran once";
+    EXPECT_EQ(stopped, 0);
+}
+
 class QtTrayTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -176,6 +194,7 @@ protected:
 
 TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
     ASSERT_NE(tray.icon(), nullptr);
+    EXPECT_FALSE(tray.hostSeen()) << "no tray on the offscreen platform";
     EXPECT_EQ(tray.icon()->toolTip(), "Orvanto");
     EXPECT_FALSE(tray.icon()->icon().isNull());
     EXPECT_NE(said.find("no notification area"), std::string::npos) << said;
@@ -378,6 +397,28 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
     });
     EXPECT_FALSE(QtToolkit().openFile(request));
     EXPECT_EQ(request.fileName, program.string());
+}
+
+TEST(QtFileDialog, OpensInTheHomeFolderFirstThenWhereItWasLastLeft) {
+    test::TempFolder home;
+    std::filesystem::create_directory(home / "tools");
+    const test::ScopedEnv homeVariable("HOME", home.path().string());
+    const auto startedIn = QDir::currentPath();
+    QDir::setCurrent(QStringLiteral("/"));  // as a desktop's menu starts the program
+    platform::FileDialog request;
+    std::vector<std::string> openedIn;
+    for (const auto& goTo : {home / "tools", std::filesystem::path()}) {
+        const auto look = whenShown<QFileDialog>([&](QFileDialog* dialog) {
+            openedIn.push_back(dialog->directory().absolutePath().toStdString());
+            if (!goTo.empty()) dialog->setDirectory(QString::fromStdString(goTo.string()));
+            dialog->reject();  // the user looked around there and cancelled
+        });
+        EXPECT_FALSE(QtToolkit().openFile(request));
+    }
+    QDir::setCurrent(startedIn);
+    EXPECT_EQ(openedIn,
+              (std::vector<std::string>{home.path().string(), (home / "tools").string()}));
+    EXPECT_EQ(request.fileName, "") << "a cancel chooses nothing";
 }
 
 TEST(QtFileDialog, ProgramsListsFoldersAndExecutablesApplicationsOpenTheirFolder) {

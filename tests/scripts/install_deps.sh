@@ -14,10 +14,11 @@ fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
 # A PATH of its own: the few tools the script uses, and fakes of dpkg-query, apt-get and sudo.
 bin=$work/bin
 mkdir -p "$bin"
-for tool in bash sh id cat; do ln -s "$(command -v $tool)" "$bin/$tool"; done
+for tool in bash sh id cat awk; do ln -s "$(command -v $tool)" "$bin/$tool"; done
 install -m 755 "$source_dir/scripts/install-deps" "$work/install-deps"
 printf '#!/bin/sh\nexit 1\n' >"$bin/dpkg-query"                       # nothing is installed
-printf '#!/bin/sh\necho "apt-get $*" >>"%s/log"\n' "$work" >"$bin/apt-get"
+printf '#!/bin/sh\necho "apt-get $*" >>"%s/log"\necho "Setting up cmake (3.25) ..."\n' "$work" \
+    >"$bin/apt-get"
 printf '#!/bin/sh\nexit 0\n' >"$bin/apt-cache"
 chmod 755 "$bin"/*
 # The user's sudo: "refuses" as sudo does for a user not in sudoers, "grants" runs the command.
@@ -60,8 +61,10 @@ for case in no-sudo sudo-refuses sudo-grants; do
         sudo-grants)
             [ $status -eq 0 ] || fail "exit status $status: $out"
             [ "$asked" -eq 1 ] || fail "sudo asked $asked times"
-            grep -q '^apt-get install -y -qq --no-install-recommends cmake .*fonts-liberation2' \
-                <<<"$log" || fail "apt-get install not run: $log" ;;
+            grep -q '^apt-get install -y -q --no-install-recommends cmake .*fonts-liberation2' \
+                <<<"$log" || fail "apt-get install not run: $log"
+            grep -q '^install-deps:   done, 1 set up' <<<"$out" ||
+                fail "no word of what was set up: $out" ;;
     esac
 done
 [ $failures -eq 0 ] && echo "install-deps: 3 cases passed"

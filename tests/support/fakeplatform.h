@@ -136,6 +136,47 @@ public:
         dialog.fileName = chosenFile;
         return true;
     }
+    // A timer waits until the test lets its time pass (passTime).
+    struct PendingTimer {
+        std::chrono::milliseconds after;
+        std::function<void()> handler;
+        bool running = true;
+    };
+    class FakeTimer final : public platform::Timer {
+    public:
+        explicit FakeTimer(std::shared_ptr<PendingTimer> timer) : timer_(std::move(timer)) {}
+        ~FakeTimer() override { timer_->running = false; }
+
+    private:
+        std::shared_ptr<PendingTimer> timer_;
+    };
+    std::unique_ptr<platform::Timer> startTimer(std::chrono::milliseconds after,
+                                                std::function<void()> handler) override {
+        timers.push_back(std::make_shared<PendingTimer>(PendingTimer{after, std::move(handler)}));
+        return std::make_unique<FakeTimer>(timers.back());
+    }
+    // Runs, in the order started, every running timer due within `time`; a timer started by one
+    // of them waits for the next call.
+    void passTime(std::chrono::milliseconds time) {
+        auto due = std::exchange(timers, {});
+        for (auto& timer : due) {
+            if (!timer->running) continue;
+            if (timer->after > time) {
+                timer->after -= time;
+                timers.push_back(timer);
+                continue;
+            }
+            timer->running = false;
+            const auto handler = timer->handler;
+            handler();
+        }
+    }
+    // How many timers are still to run.
+    std::size_t runningTimers() const {
+        return static_cast<std::size_t>(std::count_if(
+            timers.begin(), timers.end(), [](const auto& timer) { return timer->running; }));
+    }
+
     void serveEventsFor(std::chrono::milliseconds time) override {
         ++served;
         if (whileServing) {
@@ -161,6 +202,7 @@ public:
     // letting the time pass.
     std::function<void(std::chrono::milliseconds)> whileServing;
     int served = 0;  // waits with the event loop served
+    std::vector<std::shared_ptr<PendingTimer>> timers;
 };
 
 class FakeTray final : public platform::TrayService {
@@ -170,6 +212,7 @@ public:
         present = true;
         return true;
     }
+    bool hostSeen() override { return hosted; }
     bool remove() override {
         ++removals;
         const bool was = present;
@@ -186,6 +229,7 @@ public:
     std::vector<std::string> tips;   // each showing of the icon, by its tip
     int removals = 0;
     bool present = false;
+    bool hosted = false;  // a notification area has taken the icon
 };
 
 class FakeStarter final : public platform::ProgramStarter {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder (or under `parent`, made if missing),
+// removed with everything in it.
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +14,16 @@ namespace orvanto::test {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvanto-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+    explicit TempFolder(
+        const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(parent, ignored);
+        std::string pattern = (parent / "orvanto-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::filesystem::filesystem_error(
+                "cannot make a folder", parent, std::error_code(errno, std::generic_category()));
+        }
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;

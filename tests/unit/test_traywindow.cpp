@@ -2,6 +2,7 @@
 // The main window's behaviour: start-up, the launch slots, tray codes, launching and "Exit".
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -65,6 +66,81 @@ TEST_F(TrayWindowTest, AnEndRequestWhileTheStartUpBoxWaitsEndsTheProgram) {
     EXPECT_FALSE(tray.present);
     EXPECT_EQ(toolkit.ended, 1);
     EXPECT_EQ(toolkit.boxes.size(), 1u) << "the request itself says nothing";
+}
+
+// What the user meets when no notification area has taken the icon: one box, once, at
+// TrayWindow::kNoTrayWait, never once a tray has come, and never over another box.
+TEST(TrayWindowNoTray, OneBoxOncePerStartWhenNoTrayHasTakenTheIcon) {
+    using std::chrono::seconds;
+    struct Case {
+        const char* what;
+        std::function<void(test::Desk&)> beforeTheTime;  // at 5 s
+        std::function<void(test::Desk&)> underTheBox;    // while the box waits
+        std::size_t noTrayBoxes;
+    };
+    const Case cases[] = {
+        {"a tray comes in time", [](test::Desk& d) { d.tray.hosted = true; }, nullptr, 0},
+        {"no tray ever", nullptr, nullptr, 1},
+        {"a tray comes after the box", nullptr,
+         [](test::Desk& d) {
+             d.tray.hosted = true;
+             d.tray.requestMenu();  // the icon, now docked, opens nothing while the box waits
+         },
+         1},
+        {"Exit before the time",
+         [](test::Desk& d) { d.form.chooseMenuItem(TrayWindow::kMenuExit); }, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Desk desk;
+        desk.store({{"Calc", "/usr/bin/calc"}});
+        desk.form.load();
+        desk.toolkit.passTime(seconds(5));
+        if (c.beforeTheTime) c.beforeTheTime(desk);
+        desk.toolkit.passTime(seconds(4));
+        EXPECT_TRUE(desk.toolkit.boxes.empty()) << "said before the time";
+        if (c.underTheBox) desk.toolkit.whileBoxUp = [&] { c.underTheBox(desk); };
+        desk.toolkit.passTime(seconds(1));
+        desk.toolkit.passTime(seconds(60));
+        desk.toolkit.passTime(seconds(60));
+        ASSERT_EQ(desk.toolkit.boxes.size(), c.noTrayBoxes);
+        EXPECT_TRUE(desk.toolkit.popups.empty());
+        EXPECT_EQ(desk.toolkit.runningTimers(), 0u) << "nothing is left to say";
+        if (c.noTrayBoxes == 0) continue;
+        const auto& box = desk.toolkit.boxes.front();
+        EXPECT_EQ(box.text, TrayWindow::kNoTray);
+        EXPECT_EQ(box.style, MessageStyle::OkOnly);
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_NE(box.text.find("AppIndicator and KStatusNotifierItem Support"), std::string::npos);
+        EXPECT_NE(box.text.find("start Orvanto again to open its settings"), std::string::npos);
+        // Once closed, the menu opens again from the docked icon.
+        desk.tray.hosted = true;
+        desk.pick(TrayWindow::kMenuSettings);
+        EXPECT_NE(desk.form.settingsWindow(), nullptr);
+    }
+}
+
+TEST(TrayWindowNoTray, TheBoxWaitsForTheStartUpBoxAndIsDroppedWhenATrayCameMeanwhile) {
+    for (const bool trayComes : {false, true}) {
+        SCOPED_TRACE(trayComes ? "a tray comes under the start-up box" : "no tray");
+        test::Desk desk;
+        desk.store({{"Calc", "/usr/bin/calc"}});
+        desk.settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+        // The user reads the start-up box for a minute.
+        desk.toolkit.whileBoxUp = [&] {
+            desk.toolkit.passTime(std::chrono::seconds(30));
+            desk.tray.hosted = trayComes;
+            desk.toolkit.passTime(std::chrono::seconds(30));
+        };
+        desk.form.load();
+        ASSERT_EQ(desk.toolkit.boxes.size(), 1u) << "no box over another";
+        desk.toolkit.passTime(std::chrono::seconds(1));
+        desk.toolkit.passTime(std::chrono::seconds(60));
+        ASSERT_EQ(desk.toolkit.boxes.size(), trayComes ? 1u : 2u);
+        if (!trayComes) {
+            EXPECT_EQ(desk.toolkit.boxes.back().text, TrayWindow::kNoTray);
+        }
+    }
 }
 
 TEST_F(TrayWindowTest, SlotsShowExactlyTheStoredNamesInStoredOrder) {

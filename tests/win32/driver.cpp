@@ -7,7 +7,9 @@
 // usage: driver ORVANTO_EXE RECORDARGS_EXE ARTEFACTS_FOLDER
 #include <windows.h>
 
+#include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <atomic>
 #include <chrono>
@@ -366,6 +368,17 @@ void settingsWindow(const std::wstring& helper) {
     wchar_t firstFilter[128] = {};
     SendDlgItemMessageW(chooser, 1136, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(firstFilter));
     if (std::wstring(firstFilter) != L"Programs (*.exe)") fail("programs are not offered first");
+    // Nothing chosen yet: it opens in the user's home folder, which its "Look in" box names (the
+    // box's text crosses processes where a path asked for with CDM_GETFOLDERPATH would not).
+    wchar_t openedIn[MAX_PATH] = {};
+    wchar_t home[MAX_PATH] = {};
+    const auto lookIn = SendDlgItemMessageW(chooser, 1137, CB_GETCURSEL, 0, 0);
+    SendDlgItemMessageW(chooser, 1137, CB_GETLBTEXT, static_cast<WPARAM>(lookIn),
+                        reinterpret_cast<LPARAM>(openedIn));
+    SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, home);
+    if (fs::path(openedIn) != fs::path(home).filename()) {
+        fail("Browse opened in \"" + utf8(openedIn) + "\", not in " + utf8(home));
+    }
     PostMessageW(chooser, WM_COMMAND, IDCANCEL, 0);
     if (!waitFor([] { return FindWindowW(L"#32770", L"Select File") == nullptr; })) {
         fail("the dialog did not cancel");

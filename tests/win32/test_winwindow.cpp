@@ -7,7 +7,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,32 @@ TEST(WinWindow, AnIconRemovedWhileTheShellRefusedItIsNotAskedForAgain) {
     shell.calls.clear();
     pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(shell.calls.empty()) << shell.calls.size() << " calls after the icon was removed";
+}
+
+TEST(WinWindow, ATimerRunsOnceFromTheMessageLoopUnlessStoppedAndMayStopItself) {
+    MainWindow window(nullptr);
+    WinToolkit toolkit(window);
+    int ran = 0;
+    int stopped = 0;
+    std::unique_ptr<platform::Timer> selfStopping;
+    auto once = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    auto never = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++stopped; });
+    never.reset();
+    selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] {
+        selfStopping.reset();  // and starts another in its place, as a retry does
+        selfStopping = toolkit.startTimer(std::chrono::milliseconds(20), [&] { ++ran; });
+    });
+    const DWORD until = GetTickCount() + 5000;
+    while (GetTickCount() < until && ran < 2) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(5);
+    }
+    Sleep(100);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_EQ(ran, 2) << "each ran once";
+    EXPECT_EQ(stopped, 0);
 }
 
 TEST(WinWindow, MenuItemsCarryTheirProgramsIconsAsBitmaps) {

@@ -110,6 +110,28 @@ QString applicationsFolder() {
     return {};
 }
 
+// A single-shot QTimer. It goes with deleteLater(), so that a handler may stop its own timer.
+class QtTimer final : public platform::Timer {
+public:
+    QtTimer(std::chrono::milliseconds after, std::function<void()> handler) : timer_(new QTimer) {
+        timer_->setSingleShot(true);
+        QObject::connect(timer_, &QTimer::timeout, timer_, [handler = std::move(handler)] {
+            const auto run = handler;  // the handler may destroy this timer
+            run();
+        });
+        timer_->start(after);
+    }
+    ~QtTimer() override {
+        timer_->stop();
+        timer_->deleteLater();
+    }
+    QtTimer(const QtTimer&) = delete;
+    QtTimer& operator=(const QtTimer&) = delete;
+
+private:
+    QTimer* timer_;
+};
+
 }  // namespace
 
 QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
@@ -205,18 +227,29 @@ bool QtToolkit::openFile(platform::FileDialog& request) {
                              if (!folder.isEmpty()) dialog.setDirectory(folder);
                          }
                      });
-    if (!request.fileName.empty()) {
-        const QFileInfo last(QString::fromStdString(request.fileName));
-        dialog.setDirectory(last.absolutePath());
+    // Where it was last left, else beside the last file chosen, else the user's home folder: never
+    // the folder the program happened to be started in (/ from a desktop's menu).
+    const QFileInfo last(QString::fromStdString(request.fileName));
+    QString folder = QString::fromStdString(request.folder);
+    if (folder.isEmpty() && !request.fileName.empty()) folder = last.absolutePath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    dialog.setDirectory(folder);
+    if (!request.fileName.empty() && last.absolutePath() == folder) {
         dialog.selectFile(last.fileName());
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return false;
-    }
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    request.folder = (chosen ? QFileInfo(dialog.selectedFiles().front()).absolutePath()
+                             : dialog.directory().absolutePath())
+                         .toStdString();
+    if (!chosen) return false;
     request.fileName = dialog.selectedFiles().front().toStdString();
     return true;
 }
 
+std::unique_ptr<platform::Timer> QtToolkit::startTimer(std::chrono::milliseconds after,
+                                                       std::function<void()> handler) {
+    return std::make_unique<QtTimer>(after, std::move(handler));
+}
 bool QtToolkit::raiseWaiting() {
     // The box or dialog opened last is the one the user can answer: it is modal to the others.
     QWidget* waiting = QApplication::activeModalWidget();

@@ -30,6 +30,8 @@ public:
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
+    std::unique_ptr<platform::Timer> startTimer(std::chrono::milliseconds after,
+                                                std::function<void()> handler) override;
     void endAfterLastWindow() override;
     bool raiseWaiting() override;
     void serveEventsFor(std::chrono::milliseconds time) override;

@@ -45,6 +45,7 @@ QtTray::~QtTray() = default;
 bool QtTray::show(const std::string& tip) {
     tip_ = QString::fromStdString(tip);
     added_ = true;
+    hostSeen_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!item_ && bus.isConnected()) {
         item_ = std::make_unique<StatusNotifierItem>(
@@ -62,6 +63,7 @@ bool QtTray::show(const std::string& tip) {
 void QtTray::useHost(bool statusNotifierHost) {
     if (!added_) return;
     onHost_ = statusNotifierHost;
+    hostSeen_ = hostSeen_ || onHost_;
     if (onHost_) {
         if (icon_) icon_->hide();  // one icon: the host's panel may take XEmbed icons too
         nameMenuIconsSoon();
@@ -71,7 +73,7 @@ void QtTray::useHost(bool statusNotifierHost) {
     // its first tray icon, by whether a host is registered then. Made only while none is, that
     // icon stays an XEmbed one for good, and never doubles ours.
     if (!icon_ && item_ && item_->hostPresent()) {
-        onHost_ = true;
+        onHost_ = hostSeen_ = true;
         nameMenuIconsSoon();
         return;
     }
@@ -97,6 +99,15 @@ void QtTray::showXEmbedIcon() {
     }
     // Qt docks the icon by itself whenever an XEmbed tray appears.
     icon_->show();
+}
+
+bool QtTray::hostSeen() {
+    // The XEmbed tray is the X server's: the owner of its selection, asked without waiting on the
+    // tray itself.
+    if (added_ && !hostSeen_ && icon_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+        hostSeen_ = true;
+    }
+    return hostSeen_;
 }
 
 bool QtTray::remove() {

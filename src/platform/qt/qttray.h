@@ -27,6 +27,8 @@ public:
     ~QtTray() override;
 
     bool show(const std::string& tip) override;
+    // A StatusNotifierItem host counts as it comes; an XEmbed tray is looked for when asked.
+    bool hostSeen() override;
     bool remove() override;
     void setMenuRequestHandler(MenuRequestHandler handler) override;
     void setMenu(const std::vector<platform::MenuItem>& items) override;
@@ -66,6 +68,7 @@ private:
     bool onHost_ = false;
     bool namingIcons_ = false;  // a look-up of the host's menu icons is due
     bool saidNoTray_ = false;
+    bool hostSeen_ = false;  // a host has taken the icon since show()
     bool awaitingRelease_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -34,6 +35,49 @@ decltype(&GetOpenFileNameW) openFileDialog() {
     }
     return function;
 }
+
+// A thread timer runs a TIMERPROC, which knows only the timer's id: the handlers wait here.
+class WinTimer final : public platform::Timer {
+public:
+    WinTimer(std::chrono::milliseconds after, std::function<void()> handler) {
+        const auto time = std::clamp<std::chrono::milliseconds::rep>(
+            after.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
+        id_ = SetTimer(nullptr, 0, static_cast<UINT>(time), &WinTimer::fire);
+        if (id_ != 0) waiting()[id_] = {std::move(handler), this};  // else it never runs
+    }
+    ~WinTimer() override {
+        if (id_ == 0) return;  // it has run
+        KillTimer(nullptr, id_);
+        waiting().erase(id_);
+    }
+    WinTimer(const WinTimer&) = delete;
+    WinTimer& operator=(const WinTimer&) = delete;
+
+private:
+    struct Waiting {
+        std::function<void()> handler;
+        WinTimer* timer;
+    };
+    static std::map<UINT_PTR, Waiting>& waiting() {
+        static std::map<UINT_PTR, Waiting> handlers;
+        return handlers;
+    }
+    static void CALLBACK fire(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);  // once; the id may be given to a later timer
+        const auto found = waiting().find(id);
+        if (found == waiting().end()) return;
+        const auto handler = std::move(found->second.handler);  // it may destroy its timer
+        found->second.timer->id_ = 0;
+        waiting().erase(found);
+        try {
+            handler();
+        } catch (...) {
+            // The core's handlers catch what they throw; nothing unwinds into the dispatcher.
+        }
+    }
+
+    UINT_PTR id_ = 0;
+};
 
 }  // namespace
 
@@ -106,11 +150,14 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
         }
     }
     filter += L'\0';
-    // Nothing chosen yet: start where the installed applications' shortcuts are.
-    wchar_t startMenu[MAX_PATH] = {};
-    const bool fromStartMenu =
-        dialog.fileName.empty() && SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROGRAMS, nullptr,
-                                                              SHGFP_TYPE_CURRENT, startMenu));
+    // The last file's folder (the dialog opens there by itself, from the file's path), else where
+    // a file was last chosen, else the user's home folder.
+    std::wstring folder = widen(dialog.folder);
+    wchar_t home[MAX_PATH] = {};
+    if (folder.empty() &&
+        SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, home))) {
+        folder = home;
+    }
     std::vector<wchar_t> file(32768, L'\0');
     const std::wstring last = widen(dialog.fileName);
     std::copy(last.begin(),
@@ -128,7 +175,7 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
     request.nMaxFile = static_cast<DWORD>(file.size());
     request.lpstrTitle = title.c_str();
     request.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
-    request.lpstrInitialDir = fromStartMenu ? startMenu : nullptr;
+    request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     // A chosen shortcut comes back as itself: the starter reads its target and arguments, which
     // the dialog's own dereferencing would drop.
     request.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
@@ -137,6 +184,9 @@ bool WinToolkit::openFile(platform::FileDialog& dialog) {
         return false;
     }
     dialog.fileName = narrow(file.data());
+    if (request.nFileOffset > 0) {
+        dialog.folder = narrow(std::wstring_view(file.data(), request.nFileOffset));
+    }
     return true;
 }
 
@@ -148,6 +198,10 @@ bool WinToolkit::dialogMessage(MSG& message) {
     return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
 }
 
+std::unique_ptr<platform::Timer> WinToolkit::startTimer(std::chrono::milliseconds after,
+                                                        std::function<void()> handler) {
+    return std::make_unique<WinTimer>(after, std::move(handler));
+}
 bool WinToolkit::raiseWaiting() {
     // Our boxes and dialogs are the dialog-class windows of this thread; the one the user can
     // answer is the one still enabled (a box disables the dialog it is modal to). The thread's

@@ -22,6 +22,10 @@ public:
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
+    // A thread timer (SetTimer without a window): any message loop of the thread runs it, a
+    // box's and a dialog's too.
+    std::unique_ptr<platform::Timer> startTimer(std::chrono::milliseconds after,
+                                                std::function<void()> handler) override;
     void endAfterLastWindow() override;
     bool raiseWaiting() override;
 

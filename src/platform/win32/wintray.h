@@ -33,6 +33,10 @@ public:
     ~WinTray() override;
 
     bool show(const std::string& tip) override;
+    // Windows always has a notification area: Explorer's taskbar holds it, and when Explorer
+    // starts again its "TaskbarCreated" brings the icon back. A shell without one is not met in
+    // practice, so the program never says that the icon cannot be seen.
+    bool hostSeen() override { return true; }
     bool remove() override;
     void setMenuRequestHandler(MenuRequestHandler handler) override;
     // The shell never shows an icon's menu itself: the popup at the pointer is the only one.
