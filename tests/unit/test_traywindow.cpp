@@ -125,7 +125,7 @@ TEST(TrayWindowNoTray, TheBoxWaitsForTheStartUpBoxAndIsDroppedWhenATrayCameMeanw
         SCOPED_TRACE(trayComes ? "a tray comes under the start-up box" : "no tray");
         test::Desk desk;
         desk.store({{"Calc", "/usr/bin/calc"}});
-        desk.settings.report = "Skipped 1 unreadable line(s) of /home/u/settings.ini";
+        desk.settings.problems = {unreadableLine()};
         // The user reads the start-up box for a minute.
         desk.toolkit.whileBoxUp = [&] {
             desk.toolkit.passTime(std::chrono::seconds(30));
