@@ -51,6 +51,20 @@ settle() {
 # A screenshot of the whole display as OUT/NAME.png, once it has settled.
 screenshot() { settle; import -window root "$out/$1.png"; }
 
+# Activates the window that FINDER (a function printing a window id) finds and sends it the keys
+# that follow. xdotool ends with an X error when a window it looks at goes away meanwhile (another
+# of the program's windows closing, say): it looks the window up again and tries once more, for at
+# most five seconds, and says so when the keys never reached the window.
+send_keys() {
+    local finder=$1 window tries=25; shift
+    while ((tries-- > 0)); do
+        window=$("$finder") &&
+            xdotool windowactivate --sync "$window" key --delay 50 "$@" 2>/dev/null && return 0
+        sleep 0.2
+    done
+    fail "the keys $* did not reach the window $finder finds"
+}
+
 fail() { echo "FAIL: $*" >&2; import -window root "$out/failure.png" 2>/dev/null || true; exit 1; }
 step() { echo "-- $*"; }
 

@@ -59,7 +59,7 @@ grep -q "start Orvanto again to open its settings" "$out/no-tray-box.txt" ||
 grep -q "no notification area" "$out/no-tray.log" || fail "no word about the tray on stderr"
 step "with no tray, one box after ${shown_after} s names the extension and the second start"
 
-xdotool windowactivate --sync "$(box)" key Return
+send_keys box Return
 until_true 5 sh -c "! xdotool search --onlyvisible --name '^Orvanto\$'" || fail "the box stayed open"
 start_tray || fail "no tray host"
 until_true 10 icon_docked || fail "the icon did not dock when a tray came after the box"

@@ -108,7 +108,8 @@ screenshot others-writing
 grep -q '^list=First$' "$settings" || fail "the file changed while another program held it"
 step "the bus answered $answered times during the wait; after $waited ms a box said so: $out/others-writing.png"
 
-xdotool windowactivate --sync "$(shown Orvanto)" key Return
+box() { shown Orvanto; }
+send_keys box Return
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto\$')\" ]" ||
     fail "Enter did not close the box"
 [ -n "$(shown "Orvanto Settings")" ] || fail "the settings window did not stay"

@@ -52,8 +52,7 @@ icons_are() { [ "$(icon_count)" = "$1" ]; }
 settings() { first_window --onlyvisible --name '^Orvanto Settings$'; }
 settings_gone() { [ -z "$(xdotool search --onlyvisible --name '^Orvanto Settings$' 2>/dev/null)" ]; }
 close_settings() {
-    local window; window=$(settings)
-    xdotool windowactivate --sync "$window" key --delay 50 shift+Tab Return  # the list, then Close
+    send_keys settings shift+Tab Return  # the list, then Close
     until_true 5 settings_gone || fail "Close did not hide the settings window"
 }
 # A start that must hand over: it ends with status 0 within the limit, and the running copy shows

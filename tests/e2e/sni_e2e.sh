@@ -165,7 +165,8 @@ for line in "  dialog: Orvanto Settings" "    list: Entries" "      text: Name" 
 done
 ! grep -Eq '^ *(text|list|push button|dialog): *$' "$out/accessibility-tree.txt" ||
     fail "a control without a name: see $out/accessibility-tree.txt"
-xdotool windowactivate --sync "$(shown "About Orvanto")" key Escape
+about() { shown "About Orvanto"; }
+send_keys about Escape
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^About Orvanto\$')\" ]" ||
     fail "Esc did not close About"
 step "Settings and About open through Event; a screen reader finds every control by its name"

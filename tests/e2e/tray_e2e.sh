@@ -141,10 +141,10 @@ until_true 5 sh -c "xprop -id $window WM_STATE | grep -q Iconic" || fail "not st
 step "entry started minimized"
 
 expect_error_box() {
-    until_true 5 xdotool search --name '^ERROR!$' || fail "no error box for $1"
-    local box; box=$(xdotool search --name '^ERROR!$' | head -n 1)
+    error_box() { first_window --name '^ERROR!$'; }
+    until_true 5 error_box || fail "no error box for $1"
     import -window root "$out/error-box.png"
-    xdotool windowactivate --sync "$box" key Return
+    send_keys error_box Return
     until_true 5 sh -c "! xdotool search --onlyvisible --name '^ERROR!$'" || fail "box stayed open"
 }
 open_menu
@@ -165,7 +165,7 @@ settings() { first_window --onlyvisible --name '^Orvanto Settings$'; }
 until_true 5 settings || fail "Settings did not open"
 settings=$(settings)
 screenshot settings-window
-keys() { xdotool windowactivate --sync "$settings" key --delay 50 "$@"; }
+keys() { send_keys settings "$@"; }
 # The program comes from an installed application's desktop entry, which names it too.
 keys Tab Tab Tab Tab Return  # Add, the name box, the path box, then Browse
 until_true 5 xdotool search --onlyvisible --name '^Select File$' || fail "no file dialog"
@@ -225,7 +225,7 @@ about() { first_window --onlyvisible --name '^About Orvanto$'; }
 until_true 5 about || fail "About did not open"
 about=$(about)
 screenshot about-window
-xdotool windowactivate --sync "$about" key Tab Return
+send_keys about Tab Return
 until_true 5 test -e "$record" || fail "System Info did not start the tool"
 window=$(sed -n 's/^window=//p' "$record")
 until_true 5 sh -c "xprop -id $window WM_STATE | grep -q Normal" || fail "the tool's window is not shown"
@@ -239,7 +239,7 @@ xdotool key Up Return
 until_true 5 sh -c "! xwininfo -id $icon >/dev/null 2>&1" || fail "the icon is still there"
 sleep 0.5  # that the process does not end with the icon
 kill -0 "$orvanto_pid" || fail "the process ended with the About window open"
-xdotool windowactivate --sync "$about" key Escape
+send_keys about Escape
 until_true 5 sh -c "! kill -0 $orvanto_pid" || fail "dismissing About did not end the process"
 wait "$orvanto_pid" || fail "exit status $?"
 step "Exit removed the icon; the process ended when the About window was dismissed"
