@@ -31,6 +31,15 @@ first_window() {
     [ -n "$found" ] && echo "$found"
 }
 
+# The program's XEmbed icon window, and whether a tray host has taken the window $icon in: its
+# parent is no longer the root window.
+icon() { first_window --classname '^orvanto$'; }
+docked() {
+    local tree; tree=$(xwininfo -id "$icon" -tree)
+    [ "$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" != \
+      "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ]
+}
+
 # What WINDOW shows, as a checksum of its pixels; `changed WINDOW SUM` once it shows something else.
 window_image() { import -window "$1" -depth 8 rgb:- 2>/dev/null | md5sum; }
 changed() { [ "$(window_image "$1")" != "$2" ]; }

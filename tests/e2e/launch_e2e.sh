@@ -47,14 +47,8 @@ start_tray || fail "no tray host"
 cd "$out"
 WAYLAND_DISPLAY=$out/no-such-wayland XDG_SESSION_TYPE=wayland "$orvanto" >"$out/orvanto.log" 2>&1 &
 orvanto_pid=$!; pids+=($orvanto_pid)
-icon() { first_window --classname '^orvanto$'; }
 until_true 10 icon || fail "no icon window"
 icon=$(icon)
-docked() {
-    local tree; tree=$(xwininfo -id "$icon" -tree)
-    [ "$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" != \
-      "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ]
-}
 until_true 10 docked || fail "the icon never docked in the tray"
 [ ! -s "$out/orvanto.log" ] || fail "it said something about the dead Wayland display: $(cat "$out/orvanto.log")"
 step "a dead WAYLAND_DISPLAY: it runs on X11 and says nothing"

@@ -53,15 +53,8 @@ cd "$out"
 until_true 10 grep -q "no notification area" "$out/orvanto.log" || fail "no word about the tray"
 start_tray || fail "no tray host"
 
-icon() { first_window --classname '^orvanto$'; }
 until_true 10 icon || fail "no icon window"
 icon=$(icon)
-# Docked: the tray host has taken the icon's window in, away from the root window.
-docked() {
-    local tree; tree=$(xwininfo -id "$icon" -tree)
-    [ "$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" != \
-      "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ]
-}
 until_true 10 docked || fail "the icon never docked in the tray"
 [ "$(grep -c "no notification area" "$out/orvanto.log")" = 1 ] || fail "said it more than once"
 step "started before the tray host, said so once, docked when it appeared"

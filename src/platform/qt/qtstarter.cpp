@@ -83,16 +83,27 @@ std::optional<std::string> text(Display* display, Window window, Atom property, 
     return value;
 }
 
-std::vector<unsigned long> rootChildren(Display* display) {
-    Window root = None;
-    Window parent = None;
-    Window* children = nullptr;
-    unsigned count = 0;
+// The windows of the top `depth` levels below the root: the root's children (frames, and windows
+// withdrawn for now) and what the frames hold. A window that its window manager lets go of (a
+// program hiding in the tray) sits in its old frame for a moment before it is a root child again.
+std::vector<unsigned long> windowsBelowRoot(Display* display, int depth) {
     std::vector<unsigned long> windows;
-    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0 &&
-        children != nullptr) {
-        windows.assign(children, children + count);
-        XFree(children);
+    std::vector<Window> level{DefaultRootWindow(display)};
+    for (int i = 0; i < depth && !level.empty(); ++i) {
+        std::vector<Window> next;
+        for (const Window window : level) {
+            Window root = None;
+            Window parent = None;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 &&
+                children != nullptr) {
+                next.insert(next.end(), children, children + count);
+                XFree(children);
+            }
+        }
+        windows.insert(windows.end(), next.begin(), next.end());
+        level = std::move(next);
     }
     return windows;
 }
@@ -200,10 +211,10 @@ std::int64_t QtStarter::startMinimized(const std::string& commandLine) {
         listening_ = true;
     }
     // What is there now is never the new program's: taken before it can map a window. Besides
-    // the listed clients, the root's children hold the windows that are withdrawn for now (a
+    // the listed clients, the windows below the root hold those that are withdrawn for now (a
     // program hidden in the tray) and may show again while the launch waits.
     auto before = cardinals(display, root, clientListAtom(display), XA_WINDOW);
-    const auto children = rootChildren(display);
+    const auto children = windowsBelowRoot(display, 3);
     before.insert(before.end(), children.begin(), children.end());
     const auto id = posix::startupId(::getpid(), ++launches_, userTime_);
     const auto started = starter_.startWith(commandLine, {"DESKTOP_STARTUP_ID=" + id});
