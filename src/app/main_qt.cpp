@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The Linux program: the tray launcher on Qt Widgets. It takes no arguments of its own.
+// The Linux program: the tray launcher on Qt Widgets. Its arguments are the same as on Windows
+// (see tray/startrequest.h); Qt's own are not taken.
 #include <QApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/posix/filestore.h"
@@ -19,6 +21,7 @@
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
 #include "productinfo.h"
+#include "tray/startrequest.h"
 #include "tray/traywindow.h"
 
 namespace {
@@ -39,14 +42,32 @@ int tellWhyNotStarted(int argc, char* argv[], const std::string& why) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    using orvanto::platform::HandOver;
+    const orvanto::StartRequest request = orvanto::parseStartArguments(
+        std::vector<std::string_view>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    switch (request.action) {
+        case orvanto::StartRequest::Action::Print:
+            std::fputs(request.text.c_str(), stdout);
+            return request.status;
+        case orvanto::StartRequest::Action::Fail:
+            std::fputs(request.text.c_str(), stderr);
+            return request.status;
+        case orvanto::StartRequest::Action::Run:
+            break;
+    }
     const auto display = orvanto::qt::checkDisplay();
     if (display.problem) {  // Qt would abort with a longer story
         std::fprintf(stderr, "orvanto: %s\n", display.problem->c_str());
         return 1;
     }
+    HandOver handOver = request.handOver;
+    if (handOver == HandOver::OpenMenu && display.wayland) {
+        std::fprintf(stderr, "%s\n", orvanto::qt::kNoMenuWithoutClick);
+        handOver = HandOver::ShowSettings;
+    }
     // Qt's own arguments choose X11 where the Wayland display named is dead: the programs we
-    // start keep the environment as it is.
-    std::vector<char*> arguments(argv, argv + argc);
+    // start keep the environment as it is. Ours are not Qt's.
+    std::vector<char*> arguments(argv, argv + (argc > 0 ? 1 : 0));
     char platformOption[] = "-platform";
     char x11Platform[] = "xcb";
     if (display.useX11) arguments.insert(arguments.end(), {platformOption, x11Platform});
@@ -54,10 +75,10 @@ int main(int argc, char* argv[]) {
     arguments.push_back(nullptr);
     argv = arguments.data();
 
-    // A copy already running in this session takes over: it shows its settings window. One that
-    // does not answer is not run beside.
+    // A copy already running in this session takes over: it shows its settings window, or opens
+    // its menu. One that does not answer is not run beside.
     orvanto::qt::QtSingleInstance instance;
-    if (!instance.claim()) {
+    if (!instance.claim(handOver)) {
         return instance.failure().empty() ? 0 : tellWhyNotStarted(argc, argv, instance.failure());
     }
 
@@ -79,7 +100,20 @@ int main(int argc, char* argv[]) {
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, machine});
     trayWindow.setReleaseClaim([&instance] { instance.release(); });
     trayWindow.load();
-    instance.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
+    // A later copy predicted the platform from its environment; this one knows it.
+    const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    instance.setHandOverHandler([&trayWindow, onWayland](HandOver asked) {
+        if (asked == HandOver::OpenMenu && onWayland) {
+            std::fprintf(stderr, "%s\n", orvanto::qt::kNoMenuWithoutClick);
+            asked = HandOver::ShowSettings;
+        }
+        trayWindow.secondCopyStarted(asked);
+    });
+    // Asked for by an argument, with no copy running: done here once the event loop runs.
+    if (request.askedFor) {
+        QTimer::singleShot(0, &app,
+                           [&trayWindow, handOver] { trayWindow.secondCopyStarted(handOver); });
+    }
     // The installed applications' icons are read once the icon is up and the start is over.
     QTimer::singleShot(1000, &app, [&icons] { icons.startReading(); });
     const int status = QApplication::exec();
