@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Windows program: the tray launcher on plain Win32. Its arguments are the same as on Linux
 // (see tray/startrequest.h).
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <string>
 #include <string_view>
