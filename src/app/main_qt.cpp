@@ -39,6 +39,17 @@ int tellWhyNotStarted(int argc, char* argv[], const std::string& why) {
     return 1;
 }
 
+// Said when --menu asks on Wayland, where a program may not open a popup menu without the user's
+// click: the settings window opens instead.
+constexpr const char* kNoMenuWithoutClick =
+    "orvanto: on Wayland a program may not open its menu without your click; the settings window "
+    "opens instead.";
+
+bool runsOnWayland(int argc, char* argv[]) {
+    const QGuiApplication probe(argc, argv);
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -60,11 +71,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "orvanto: %s\n", display.problem->c_str());
         return 1;
     }
-    HandOver handOver = request.handOver;
-    if (handOver == HandOver::OpenMenu && display.wayland) {
-        std::fprintf(stderr, "%s\n", orvanto::qt::kNoMenuWithoutClick);
-        handOver = HandOver::ShowSettings;
-    }
     // Qt's own arguments choose X11 where the Wayland display named is dead: the programs we
     // start keep the environment as it is. Ours are not Qt's.
     std::vector<char*> arguments(argv, argv + (argc > 0 ? 1 : 0));
@@ -74,6 +80,14 @@ int main(int argc, char* argv[]) {
     argc = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     argv = arguments.data();
+
+    // Asked for the menu, this copy sees where Qt runs as the running copy does, from the same
+    // session's environment: on Wayland it asks for the settings window instead, and says why.
+    HandOver handOver = request.handOver;
+    if (handOver == HandOver::OpenMenu && runsOnWayland(argc, argv)) {
+        std::fprintf(stderr, "%s\n", kNoMenuWithoutClick);
+        handOver = HandOver::ShowSettings;
+    }
 
     // A copy already running in this session takes over: it shows its settings window, or opens
     // its menu. One that does not answer is not run beside.
@@ -104,7 +118,7 @@ int main(int argc, char* argv[]) {
     const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     instance.setHandOverHandler([&trayWindow, onWayland](HandOver asked) {
         if (asked == HandOver::OpenMenu && onWayland) {
-            std::fprintf(stderr, "%s\n", orvanto::qt::kNoMenuWithoutClick);
+            std::fprintf(stderr, "%s\n", kNoMenuWithoutClick);
             asked = HandOver::ShowSettings;
         }
         trayWindow.secondCopyStarted(asked);

@@ -72,9 +72,9 @@ DisplayCheck checkDisplay() {
     // Qt tries the Wayland display first where one is named, then X11.
     if (!x11Only && (!wayland.empty() || waylandOnly)) {
         // A compositor that started us may hand over a connected socket instead: Qt's business.
-        if (!variable("WAYLAND_SOCKET").empty()) return {std::nullopt, false, true};
+        if (!variable("WAYLAND_SOCKET").empty()) return {};
         const std::string_view name = wayland.empty() ? "wayland-0" : wayland;
-        if (waylandAnswers(name)) return {std::nullopt, false, true};
+        if (waylandAnswers(name)) return {};
         const std::string dead = "the Wayland display " + quoted(name);
         if (waylandOnly || x11.empty()) return {problem(dead + " does not answer."), false};
         if (x11Answers()) return {std::nullopt, true};

@@ -14,15 +14,7 @@ struct DisplayCheck {
     // The Wayland display named does not answer but the X11 display does: Qt is to use X11
     // rather than try Wayland first and say so in several lines.
     bool useX11 = false;
-    // Qt is to take the Wayland display, where a program may not open a popup menu without the
-    // user's click. What the running copy actually took, QGuiApplication::platformName() says.
-    bool wayland = false;
 };
-
-// Said on stderr when `orvanto --menu` asks on Wayland, which then shows the settings instead.
-inline constexpr const char* kNoMenuWithoutClick =
-    "orvanto: on Wayland a program may not open its menu without your click; the settings window "
-    "opens instead.";
 
 // Checks the displays that the environment names. A Wayland display is a socket that is tried
 // with a connect that never waits; an X11 display must answer Xlib's connection. An explicitly
