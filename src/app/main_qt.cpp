@@ -114,7 +114,8 @@ int main(int argc, char* argv[]) {
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, machine});
     trayWindow.setReleaseClaim([&instance] { instance.release(); });
     trayWindow.load();
-    // A later copy predicted the platform from its environment; this one knows it.
+    // A later copy asked Qt in its own environment, which may differ: this copy's platform is the
+    // one that counts.
     const bool onWayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     instance.setHandOverHandler([&trayWindow, onWayland](HandOver asked) {
         if (asked == HandOver::OpenMenu && onWayland) {
