@@ -132,6 +132,10 @@ Section "Orvanto" SecMain
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateDirectory "$SMPROGRAMS\Orvanto"
     CreateShortcut "$SMPROGRAMS\Orvanto\Orvanto.lnk" "$INSTDIR\orvanto.exe"
+    ; Opens the running Orvanto's menu at the pointer; the user gives it a shortcut key in its
+    ; Properties, as Windows lets any Start-menu shortcut have.
+    CreateShortcut "$SMPROGRAMS\Orvanto\Orvanto menu.lnk" "$INSTDIR\orvanto.exe" "--menu" \
+        "$INSTDIR\orvanto.exe" 0 SW_SHOWNORMAL "" "Open the Orvanto menu at the mouse pointer"
     WriteRegStr HKCU "Software\Orvanto" "InstallDir" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Orvanto"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -167,6 +171,7 @@ Section "un.Orvanto" UnSecMain
     ${EndIf}
     DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "Orvanto"
     Delete "$SMPROGRAMS\Orvanto\Orvanto.lnk"
+    Delete "$SMPROGRAMS\Orvanto\Orvanto menu.lnk"
     RMDir "$SMPROGRAMS\Orvanto"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
@@ -179,9 +184,9 @@ Section /o "un.Remove my entries" UnSecEntries
     DeleteRegKey HKCU "Software\VB and VBA Program Settings\Orvanto"
 SectionEnd
 
-LangString DESC_SecMain ${LANG_ENGLISH} "The program, a Start-menu shortcut and an uninstaller."
+LangString DESC_SecMain ${LANG_ENGLISH} "The program, its Start-menu shortcuts (Orvanto, and Orvanto menu for a shortcut key) and an uninstaller."
 LangString DESC_SecRun ${LANG_ENGLISH} "Start Orvanto each time you sign in to Windows."
-LangString DESC_UnSecMain ${LANG_ENGLISH} "The program, its shortcut and its sign-in start. Your entries stay."
+LangString DESC_UnSecMain ${LANG_ENGLISH} "The program, its shortcuts and its sign-in start. Your entries stay."
 LangString DESC_UnSecEntries ${LANG_ENGLISH} "Also remove your entries, the programs Orvanto's menu lists."
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecMain} $(DESC_SecMain)

@@ -35,6 +35,10 @@ constexpr const char* kDisclaimer =
 
 }  // namespace
 
+std::string AboutWindow::versionLine() {
+    return std::string("Version ") + product::kVersion;
+}
+
 platform::WindowSpec AboutWindow::layout() {
     platform::WindowSpec layout;
     layout.caption = "About Orvanto";
@@ -63,8 +67,8 @@ platform::WindowSpec AboutWindow::layout() {
     control(titleLabel, "lblTitle", ControlKind::Label, {330, 240, 5085, 480},
             std::string(product::kTitle) + "  - By " + product::kMaker, {"Comic Sans MS", 12, true},
             kDarkRed, Align::Centre);
-    control(versionLabel, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225},
-            std::string("Version ") + product::kVersion, bold825, std::nullopt);
+    control(versionLabel, "lblVersion", ControlKind::Label, {4440, 720, 1005, 225}, versionLine(),
+            bold825, std::nullopt);
     control(descriptionLabel, "lblDescription", ControlKind::Label, {480, 1125, 4965, 1050},
             kDescription, {}, kBlack);
     control(ruleLine, "Line1(0)", ControlKind::Line, {120, 2280, 5760, 0}, "", {}, kWhite)

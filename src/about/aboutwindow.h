@@ -34,6 +34,8 @@ public:
 
     // The window's layout, in twips, with the maker's texts this build carries.
     static platform::WindowSpec layout();
+    // "Version " and this build's version, as the window shows it and --version prints it.
+    static std::string versionLine();
 
     // `onUnload` runs when "OK" has unloaded the window; its events run inside `guard`.
     AboutWindow(Services services, HandlerGuard& guard, std::function<void()> onUnload);

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The Windows program: the tray launcher on plain Win32. It takes no arguments of its own.
+// The Windows program: the tray launcher on plain Win32. Its arguments are the same as on Linux
+// (see tray/startrequest.h).
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/win32/mainwindow.h"
 #include "platform/win32/regstore.h"
@@ -12,13 +19,70 @@
 #include "platform/win32/wintoolkit.h"
 #include "platform/win32/wintray.h"
 #include "productinfo.h"
+#include "tray/startrequest.h"
 #include "tray/traywindow.h"
 
+namespace {
+
+// The arguments, the program's name left out, as UTF-8.
+std::vector<std::string> arguments() {
+    std::vector<std::string> given;
+    int count = 0;
+    if (wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) given.push_back(orvanto::win32::narrow(list[i]));
+        LocalFree(list);
+    }
+    return given;
+}
+
+// Writes `text` to `handle`, a console or anything else (a pipe, a file); false when it cannot.
+bool writeTo(HANDLE handle, const std::string& text) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        const std::wstring wide = orvanto::win32::widen(text);
+        return WriteConsoleW(handle, wide.c_str(), static_cast<DWORD>(wide.size()), &written,
+                             nullptr) != 0;
+    }
+    return WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0;
+}
+
+// Writes `text` where the user who started the program reads it: the standard handle when the
+// program was given one (a pipe, a file), else the console of the program that started this
+// one; started from neither (from Explorer or a shortcut), it shows the text in a box.
+void tell(const std::string& text, bool error) {
+    if (writeTo(GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), text)) return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE console =
+            CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        // The console's prompt came back as the program started: the text begins a line.
+        const bool written = writeTo(console, "\r\n" + text);
+        if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
+        FreeConsole();
+        if (written) return;
+    }
+    MessageBoxW(nullptr, orvanto::win32::widen(text).c_str(),
+                orvanto::win32::widen(orvanto::product::kTitle).c_str(),
+                MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+}  // namespace
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    // A copy already running in this session takes over: it shows its settings window. One that
-    // does not answer is said, and this copy ends without an icon.
+    const std::vector<std::string> given = arguments();
+    const orvanto::StartRequest request =
+        orvanto::parseStartArguments(std::vector<std::string_view>(given.begin(), given.end()));
+    if (request.action != orvanto::StartRequest::Action::Run) {
+        tell(request.text, request.action == orvanto::StartRequest::Action::Fail);
+        return request.status;
+    }
+
+    // A copy already running in this session takes over: it shows its settings window, or opens
+    // its menu. One that does not answer is said, and this copy ends without an icon.
     orvanto::win32::WinSingleInstance running;
-    if (!running.claim()) {
+    if (!running.claim(request.handOver)) {
         if (running.handedOver()) return 0;
         MessageBoxW(nullptr, orvanto::win32::widen(running.kNotAnswering).c_str(),
                     orvanto::win32::widen(orvanto::product::kTitle).c_str(), MB_OK | MB_ICONERROR);
@@ -41,9 +105,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     trayWindow.setReleaseClaim([&running] { running.release(); });
     // Published and listening before the start-up, whose box may already wait for the user.
     running.attach(window);
-    running.setHandOverHandler([&trayWindow] { trayWindow.secondCopyStarted(); });
+    running.setHandOverHandler(
+        [&trayWindow](orvanto::platform::HandOver asked) { trayWindow.secondCopyStarted(asked); });
     window.onEndRequested = [&trayWindow] { trayWindow.endRequested(); };
     trayWindow.load();
+    // Asked for by an argument, with no copy running: done as a hand-over once the loop runs.
+    if (request.askedFor) {
+        PostMessageW(window.hwnd(),
+                     RegisterWindowMessageW(orvanto::win32::MainWindow::kSecondCopyMessage),
+                     request.handOver == orvanto::platform::HandOver::OpenMenu
+                         ? orvanto::win32::MainWindow::kOpenMenu
+                         : orvanto::win32::MainWindow::kHandOver,
+                     0);
+    }
 
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

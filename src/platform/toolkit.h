@@ -19,6 +19,10 @@ struct MenuItem {
     std::string program{};  // a command line whose program's icon the item shows, or empty
 };
 
+// What opened a popup menu: a click (the icon's right button), or a command from the keyboard
+// (the user's shortcut), after which the menu's first item is selected for the arrow keys.
+enum class MenuOpening { Pointer, Keyboard };
+
 // Message box styles, by their values as MessageBoxW takes them.
 enum class MessageStyle {
     OkOnly,    // an OK button, no icon
@@ -43,8 +47,9 @@ public:
     virtual ~Toolkit() = default;
 
     // Opens a popup menu at the pointer and waits until it closes. Hidden items are not shown.
-    // Returns the index of the chosen item, or -1 when the menu was dismissed.
-    virtual int popupMenu(const std::vector<MenuItem>& items) = 0;
+    // Opened from the keyboard, it takes the keyboard with its first item selected. Returns the
+    // index of the chosen item, or -1 when the menu was dismissed.
+    virtual int popupMenu(const std::vector<MenuItem>& items, MenuOpening opening) = 0;
 
     // Shows a message box modal to `owner` (null: the hidden main window) and waits until it is
     // dismissed. An empty title shows the application's title.

@@ -24,15 +24,7 @@ TrayWindow::~TrayWindow() = default;
 
 void TrayWindow::load() {
     lifetime_.windowOpened();  // the window itself is never shown
-    services_.tray.setMenuRequestHandler([this] {
-        // While a handler waits on a box, a dialog or the menu, the icon opens no menu: "Exit"
-        // would unload the window that waits. The box or dialog comes to the front instead.
-        if (guard_.busy()) {
-            guard_.raiseWaiting();
-            return;
-        }
-        guard_.run(nullptr, [this] { openMenu(); });
-    });
+    services_.tray.setMenuRequestHandler([this] { menuRequested(platform::MenuOpening::Pointer); });
     // A host that draws the menu itself can offer it while a box waits: its choice then brings
     // the box forward, as the icon does.
     services_.tray.setMenuChoiceHandler([this](int item) {
@@ -106,8 +98,23 @@ std::vector<platform::MenuItem> TrayWindow::menuItems() const {
     return items;
 }
 
-void TrayWindow::openMenu() {
-    chooseMenuItem(services_.toolkit.popupMenu(menuItems()));
+void TrayWindow::menuRequested(platform::MenuOpening opening) {
+    // While a handler waits on a box, a dialog or the menu, no menu opens: "Exit" would unload the
+    // window that waits. The box or dialog comes to the front instead.
+    if (guard_.busy()) {
+        guard_.raiseWaiting();
+        return;
+    }
+    guard_.run(nullptr, [this, opening] { openMenu(opening); });
+}
+
+void TrayWindow::openMenuFromKeyboard() {
+    if (exited_) return;  // no icon, and so no menu
+    menuRequested(platform::MenuOpening::Keyboard);
+}
+
+void TrayWindow::openMenu(platform::MenuOpening opening) {
+    chooseMenuItem(services_.toolkit.popupMenu(menuItems(), opening));
 }
 
 void TrayWindow::chooseMenuItem(int chosen) {
@@ -169,10 +176,14 @@ void TrayWindow::exit() {
     lifetime_.windowGone();  // the About window, if open, keeps the process alive
 }
 
-void TrayWindow::secondCopyStarted() {
+void TrayWindow::secondCopyStarted(platform::HandOver request) {
     // A copy on its way out, with no icon, opens nothing. As with the icon, a box or dialog that
     // waits comes to the front instead of the settings; the other copy ends either way.
     if (exited_) return;
+    if (request == platform::HandOver::OpenMenu) {
+        openMenuFromKeyboard();
+        return;
+    }
     if (guard_.busy()) {
         guard_.raiseWaiting();
         return;

@@ -13,6 +13,7 @@
 #include "platform/machinesettings.h"
 #include "platform/programstarter.h"
 #include "platform/settingsstore.h"
+#include "platform/singleinstance.h"
 #include "platform/text.h"
 #include "platform/toolkit.h"
 #include "platform/trayservice.h"
@@ -82,9 +83,15 @@ public:
     }
 
     // Another copy of the program was started in this session and handed over to this one, which
-    // shows its settings window: one icon, one editor of the entries. While a box or dialog
-    // waits, that comes to the front instead.
-    void secondCopyStarted();
+    // does what it asks: it shows its settings window (one icon, one editor of the entries), or
+    // opens the menu as openMenuFromKeyboard() does. While a box or dialog waits, that comes to
+    // the front instead.
+    void secondCopyStarted(platform::HandOver request = platform::HandOver::ShowSettings);
+
+    // The user's keyboard shortcut asks for the menu: exactly what the icon's menu request does
+    // (the same items and choices, and while a box or dialog waits, that comes to the front),
+    // with the menu at the pointer and its first item selected. Nothing once "Exit" was chosen.
+    void openMenuFromKeyboard();
 
     // Another program (the Windows installer, before it replaces or removes this one) asks the
     // program to end. The settings window, if open, saves first as "Close" does, and the About
@@ -106,7 +113,9 @@ public:
     std::vector<platform::MenuItem> menuItems() const;
 
 private:
-    void openMenu();
+    // The menu asked for, by the icon or from the keyboard: it opens, unless a handler waits.
+    void menuRequested(platform::MenuOpening opening);
+    void openMenu(platform::MenuOpening opening);
     void sayWhenNoTray();
 
     Services services_;

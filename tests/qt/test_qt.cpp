@@ -94,12 +94,45 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    EXPECT_EQ(toolkit.popupMenu(items), 3);
+    EXPECT_EQ(toolkit.popupMenu(items, platform::MenuOpening::Pointer), 3);
     EXPECT_EQ(shown, (QStringList{"First && one", "Second"}));
 
     const auto dismiss =
         whenShown<QMenu>([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
-    EXPECT_EQ(toolkit.popupMenu({{"Only", true}}), -1) << "dismissed";
+    EXPECT_EQ(toolkit.popupMenu({{"Only", true}}, platform::MenuOpening::Pointer), -1)
+        << "dismissed";
+}
+
+// From the keyboard (a shortcut's `orvanto --menu`), the first shown item is selected: Return
+// alone chooses it, and Down moves on from it. From the pointer, nothing is selected.
+TEST(QtToolkit, APopupFromTheKeyboardOpensWithItsFirstItemSelected) {
+    QtToolkit toolkit;
+    const std::vector<MenuItem> items = {{"hidden", false}, {"First", true}, {"Second", true}};
+    const struct {
+        platform::MenuOpening opening;
+        std::vector<Qt::Key> keys;
+        int chosen;
+    } cases[] = {
+        {platform::MenuOpening::Keyboard, {Qt::Key_Return}, 1},
+        {platform::MenuOpening::Keyboard, {Qt::Key_Down, Qt::Key_Return}, 2},
+        {platform::MenuOpening::Pointer, {Qt::Key_Down, Qt::Key_Return}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QString active = QStringLiteral("unset");
+        const auto press = whenShown<QMenu>([&](QMenu* menu) {
+            if (c.opening == platform::MenuOpening::Keyboard) {
+                EXPECT_TRUE(
+                    QTest::qWaitFor([menu] { return menu->activeAction() != nullptr; }, 2000));
+            } else {
+                QTest::qWait(100);  // as long as the keyboard's selection takes
+            }
+            active = menu->activeAction() != nullptr ? menu->activeAction()->text() : QString();
+            for (const Qt::Key key : c.keys) QTest::keyClick(menu, key);
+        });
+        EXPECT_EQ(toolkit.popupMenu(items, c.opening), c.chosen);
+        EXPECT_EQ(active, c.opening == platform::MenuOpening::Keyboard ? "First" : "");
+    }
 }
 
 TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
@@ -122,7 +155,7 @@ TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
         for (QAction* action : menu->actions()) drawn.push_back(!action->icon().isNull());
         menu->close();
     });
-    EXPECT_EQ(toolkit.popupMenu(items), -1);
+    EXPECT_EQ(toolkit.popupMenu(items, platform::MenuOpening::Pointer), -1);
     EXPECT_EQ(drawn, (std::vector<bool>{true, false, false}))
         << "the installed application's icon; none where nothing is found, nor for commands";
     // Kept at the menu's size only, not as the whole picture that was read.

@@ -18,6 +18,7 @@ namespace orvanto::qt {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::HandOver;
 
 TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
     const struct {
@@ -45,10 +46,11 @@ TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
             ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
         }
         QtSingleInstance instance(folder.string(), "test");
-        EXPECT_EQ(instance.claim(), c.failure == nullptr);
+        EXPECT_EQ(instance.claim(HandOver::ShowSettings), c.failure == nullptr);
         if (c.failure == nullptr) {
             EXPECT_EQ(instance.failure(), "");
             EXPECT_TRUE(fs::is_socket(folder / "orvanto-test.socket"));
+            EXPECT_TRUE(fs::is_socket(folder / "orvanto-test.menu.socket"));
         } else {
             EXPECT_NE(instance.failure().find(c.failure), std::string::npos) << instance.failure();
             EXPECT_EQ(instance.folder(), "");
@@ -70,8 +72,10 @@ TEST(QtSingleInstance, ARuntimeFolderOpenToOthersIsPassedOverForOneOfOurOwn) {
 
 // A later copy claims on another thread, as a separate process would, while this one's event
 // loop answers.
-bool claimWhileAnswering(QtSingleInstance& later, std::string* failure = nullptr) {
-    auto claimed = std::async(std::launch::async, [&later] { return later.claim(); });
+bool claimWhileAnswering(QtSingleInstance& later, std::string* failure = nullptr,
+                         HandOver request = HandOver::ShowSettings) {
+    auto claimed =
+        std::async(std::launch::async, [&later, request] { return later.claim(request); });
     while (claimed.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
         QCoreApplication::processEvents();
     }
@@ -87,41 +91,49 @@ TEST(QtSingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesI
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
 
     QtSingleInstance running(folder.string(), "x11-_99");
-    ASSERT_TRUE(running.claim()) << running.failure();
+    ASSERT_TRUE(running.claim(HandOver::ShowSettings)) << running.failure();
     EXPECT_TRUE(fs::is_socket(folder / "orvanto-x11-_99.socket")) << "beside its lock";
-    int handOvers = 0;
-    running.setHandOverHandler([&handOvers] { ++handOvers; });
+    std::vector<HandOver> handOvers;
+    running.setHandOverHandler([&handOvers](HandOver asked) { handOvers.push_back(asked); });
 
-    QtSingleInstance later(folder.string(), "x11-_99");
-    std::string failure = "unset";
-    EXPECT_FALSE(claimWhileAnswering(later, &failure)) << "a second copy hands over";
-    EXPECT_EQ(failure, "") << "and was answered";
-    EXPECT_EQ(handOvers, 1);
+    // Each request arrives as what it asks, whatever came before.
+    for (const HandOver request :
+         {HandOver::OpenMenu, HandOver::ShowSettings, HandOver::OpenMenu}) {
+        QtSingleInstance later(folder.string(), "x11-_99");
+        std::string failure = "unset";
+        EXPECT_FALSE(claimWhileAnswering(later, &failure, request)) << "a second copy hands over";
+        EXPECT_EQ(failure, "") << "and was answered";
+    }
+    EXPECT_EQ(handOvers,
+              (std::vector{HandOver::OpenMenu, HandOver::ShowSettings, HandOver::OpenMenu}));
 
     running.release();
     running.release();  // does nothing more
     EXPECT_FALSE(fs::exists(folder / "orvanto-x11-_99.socket"));
+    EXPECT_FALSE(fs::exists(folder / "orvanto-x11-_99.menu.socket"));
     const auto start = std::chrono::steady_clock::now();
     QtSingleInstance next(folder.string(), "x11-_99");
     EXPECT_TRUE(claimWhileAnswering(next)) << next.failure();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
         << "the next copy waits for no one";
-    EXPECT_EQ(handOvers, 1) << "the released copy takes no hand-over";
+    EXPECT_EQ(handOvers.size(), 3u) << "the released copy takes no hand-over";
 }
 
 TEST(QtSingleInstance, ACopyThatTakesNoConnectionsIsReportedWithinTheLimit) {
     test::TempFolder temp;
     ASSERT_EQ(chmod(temp.path().c_str(), 0700), 0);
     QtSingleInstance silent(temp.path().string(), "test");
-    ASSERT_TRUE(silent.claim());  // listens, but no event loop ever answers for it
+    ASSERT_TRUE(silent.claim(HandOver::ShowSettings));  // listens, but no loop ever answers
 
-    const auto start = std::chrono::steady_clock::now();
-    QtSingleInstance later(temp.path().string(), "test");
-    EXPECT_FALSE(later.claim());
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(later.failure().find("does not answer"), std::string::npos) << later.failure();
-    EXPECT_GE(took, QtSingleInstance::kReachFor);
-    EXPECT_LT(took, QtSingleInstance::kReachFor + std::chrono::seconds(2));
+    for (const HandOver request : {HandOver::ShowSettings, HandOver::OpenMenu}) {
+        const auto start = std::chrono::steady_clock::now();
+        QtSingleInstance later(temp.path().string(), "test");
+        EXPECT_FALSE(later.claim(request));
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(later.failure().find("does not answer"), std::string::npos) << later.failure();
+        EXPECT_GE(took, QtSingleInstance::kReachFor);
+        EXPECT_LT(took, QtSingleInstance::kReachFor + std::chrono::seconds(2));
+    }
 }
 
 }  // namespace

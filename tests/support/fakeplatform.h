@@ -101,8 +101,10 @@ public:
         const platform::NativeWindow* owner;
     };
 
-    int popupMenu(const std::vector<platform::MenuItem>& items) override {
+    int popupMenu(const std::vector<platform::MenuItem>& items,
+                  platform::MenuOpening opening) override {
         popups.push_back(items);
+        openings.push_back(opening);
         return choose ? choose(items) : -1;
     }
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
@@ -188,6 +190,7 @@ public:
 
     std::function<int(const std::vector<platform::MenuItem>&)> choose;  // the user's pick
     std::vector<std::vector<platform::MenuItem>> popups;
+    std::vector<platform::MenuOpening> openings;  // how each popup was opened
     std::vector<Box> boxes;
     int ended = 0;
     std::vector<FakeWindow*> windows;  // every window made; gone once its owner drops it

@@ -197,6 +197,44 @@ TEST_F(TrayWindowTest, ARequestForTheMenuOpensTheSlotsAndTheCommands) {
     EXPECT_FALSE(menu[0].visible) << "an empty store shows only the commands";
 }
 
+// The keyboard's menu (a hand-over from `orvanto --menu`) is the icon's: the same items, each
+// choice doing what it does there; only the toolkit is told that it opens for the keyboard.
+TEST_F(TrayWindowTest, TheMenuFromTheKeyboardIsTheIconsMenuAndItsChoicesAct) {
+    store({{"Calc", "/usr/bin/calc"}, {"Edit", "/usr/bin/edit"}});
+    form.load();
+    tray.requestMenu();
+    form.secondCopyStarted(platform::HandOver::OpenMenu);
+    ASSERT_EQ(toolkit.popups.size(), 2u);
+    EXPECT_EQ(toolkit.openings,
+              (std::vector{platform::MenuOpening::Pointer, platform::MenuOpening::Keyboard}));
+    ASSERT_EQ(toolkit.popups[1].size(), toolkit.popups[0].size());
+    for (std::size_t i = 0; i < toolkit.popups[0].size(); ++i) {
+        EXPECT_EQ(toolkit.popups[1][i].caption, toolkit.popups[0][i].caption);
+        EXPECT_EQ(toolkit.popups[1][i].visible, toolkit.popups[0][i].visible);
+    }
+    EXPECT_EQ(form.settingsWindow(), nullptr) << "the menu request shows no settings";
+
+    toolkit.choose = [](const auto&) { return 1; };  // Down, Down, Return
+    form.openMenuFromKeyboard();
+    ASSERT_EQ(starter.started.size(), 1u);
+    EXPECT_EQ(starter.started[0].commandLine, "/usr/bin/edit");
+    EXPECT_EQ(starter.started[0].show, ShowState::MinimizedFocus);
+    toolkit.choose = [](const auto&) { return -1; };  // Esc
+    form.openMenuFromKeyboard();
+    EXPECT_EQ(starter.started.size(), 1u) << "dismissed, it starts nothing";
+    toolkit.choose = [](const auto&) { return TrayWindow::kMenuSettings; };
+    form.openMenuFromKeyboard();
+    ASSERT_NE(form.settingsWindow(), nullptr);
+
+    toolkit.choose = [](const auto&) { return TrayWindow::kMenuExit; };
+    form.openMenuFromKeyboard();
+    EXPECT_FALSE(tray.present);
+    const auto popups = toolkit.popups.size();
+    form.openMenuFromKeyboard();
+    form.secondCopyStarted(platform::HandOver::OpenMenu);
+    EXPECT_EQ(toolkit.popups.size(), popups) << "a copy on its way out, with no icon, opens none";
+}
+
 TEST_F(TrayWindowTest, HostsThatShowTheMenuGetEveryRebuildAndTheirChoicesActAsThePopups) {
     auto shown = [](const std::vector<platform::MenuItem>& items) {
         std::vector<std::pair<std::string, bool>> seen;
@@ -340,6 +378,7 @@ TEST_F(TrayWindowTest, WhileABoxOrDialogWaitsEveryAskerBringsItForward) {
         {"the icon", [&] { pick(TrayWindow::kMenuExit); }},
         {"a host's own menu", [&] { tray.chosen(TrayWindow::kMenuExit); }},
         {"a second start", [&] { form.secondCopyStarted(); }},
+        {"the keyboard's menu", [&] { form.secondCopyStarted(platform::HandOver::OpenMenu); }},
     };
     pick(TrayWindow::kMenuSettings);
     auto& editor = *static_cast<test::FakeWindow*>(form.settingsWindow()->window());

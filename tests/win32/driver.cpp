@@ -415,11 +415,11 @@ void settingsWindow(const std::wstring& helper) {
 // a copy that then waits for the running copy takes its five seconds more.
 constexpr int kStartsWithinMs = 30000;
 
-PROCESS_INFORMATION startCopy(const fs::path& orvanto) {
+PROCESS_INFORMATION startCopy(const fs::path& orvanto, const std::wstring& arguments = L"") {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    std::wstring line = L"\"" + orvanto.wstring() + L"\"";
+    std::wstring line = L"\"" + orvanto.wstring() + L"\"" + arguments;
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process)) {
         fail("cannot start orvanto.exe");
@@ -721,6 +721,143 @@ void pressKey(HWND window, WORD key, HWND fallback = nullptr) {
 // whose icon was clicked the right to it, is not checked here: Wine asks the window manager,
 // which refuses the focus to a program that had no input of its own since, and a posted click
 // is none.)
+// What a start with `arguments` writes to its standard output and error, and its exit status.
+struct Printed {
+    std::string out;
+    std::string err;
+    DWORD status = 1;
+};
+
+Printed runPrinting(const fs::path& orvanto, const std::wstring& arguments) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    HANDLE outRead = nullptr, outWrite = nullptr, errRead = nullptr, errWrite = nullptr;
+    if (!CreatePipe(&outRead, &outWrite, &inherited, 1 << 16) ||
+        !CreatePipe(&errRead, &errWrite, &inherited, 1 << 16)) {
+        fail("cannot make pipes");
+    }
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = outWrite;
+    startup.hStdError = errWrite;
+    PROCESS_INFORMATION process{};
+    std::wstring line = L"\"" + orvanto.wstring() + L"\" " + arguments;
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        fail("cannot start orvanto.exe " + utf8(arguments));
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(outWrite);
+    CloseHandle(errWrite);
+    auto drain = [](HANDLE pipe) {
+        std::string text;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            text.append(buffer, got);
+        }
+        CloseHandle(pipe);
+        return text;
+    };
+    Printed printed;
+    printed.out = drain(outRead);  // the usage fits a pipe's buffer: stderr cannot block it
+    printed.err = drain(errRead);
+    printed.status =
+        exitCodeWithin(process.hProcess, kStartsWithinMs, "orvanto.exe " + utf8(arguments));
+    CloseHandle(process.hProcess);
+    return printed;
+}
+
+// --help and --version print and end with status 0; a wrong argument prints the usage on the
+// standard error and ends with status 2. None of them touches the running copy.
+void printingArguments(const fs::path& orvanto) {
+    const struct {
+        const wchar_t* arguments;
+        const char* out;  // what the output starts with
+        const char* err;  // and the error output
+        DWORD status;
+    } cases[] = {
+        {L"--help", "Usage: orvanto [--menu | --settings | --help | --version]", "", 0},
+        {L"--version", "Orvanto Version ", "", 0},
+        {L"--bogus", "", "orvanto: unknown argument \"--bogus\"\nUsage: orvanto", 2},
+        {L"--menu --settings", "", "orvanto: one argument at most", 2},
+    };
+    for (const auto& c : cases) {
+        const Printed printed = runPrinting(orvanto, c.arguments);
+        const std::string what = "orvanto.exe " + utf8(c.arguments);
+        if (printed.status != c.status) {
+            fail(what + " ended with " + std::to_string(printed.status));
+        }
+        if (printed.out.rfind(c.out, 0) != 0 || (*c.out == '\0') != printed.out.empty()) {
+            fail(what + " printed \"" + printed.out + "\"");
+        }
+        if (printed.err.rfind(c.err, 0) != 0 || (*c.err == '\0') != printed.err.empty()) {
+            fail(what + " printed on stderr \"" + printed.err + "\"");
+        }
+    }
+    HWND settings = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+    if (settings != nullptr && IsWindowVisible(settings)) fail("a printing start showed Settings");
+    if (visibleMenu() != nullptr) fail("a printing start opened the menu");
+    step("--help and --version print with status 0; a wrong argument prints the usage, status 2");
+}
+
+// `orvanto.exe --menu` with a copy running: the later copy hands over the menu's request and
+// ends, and the running copy opens its menu at the cursor with the first entry selected, so
+// that Return alone starts it.
+void menuFromKeyboard(const fs::path& orvanto, const fs::path& record, const std::wstring& helper) {
+    SetCursorPos(300, 200);
+    fs::remove(record);
+    const PROCESS_INFORMATION later = startCopy(orvanto, L" --menu");
+    const DWORD code = exitCodeWithin(later.hProcess, kStartsWithinMs, "the copy with --menu");
+    CloseHandle(later.hProcess);
+    if (code != 0) fail("the copy with --menu ended with " + std::to_string(code));
+    if (!waitFor([] { return visibleMenu() != nullptr; })) fail("--menu opened no menu");
+    HWND menu = visibleMenu();
+    RECT at{};
+    GetWindowRect(menu, &at);
+    if (!(at.left <= 302 && 298 <= at.right && at.top <= 202 && 198 <= at.bottom)) {
+        fail("the menu is not at the cursor: " + std::to_string(at.left) + "," +
+             std::to_string(at.top));
+    }
+    auto* items = reinterpret_cast<HMENU>(SendMessageW(menu, MN_GETHMENU, 0, 0));
+    if (!waitFor([&] {
+            return items != nullptr && (GetMenuState(items, 0, MF_BYPOSITION) & MF_HILITE) != 0;
+        })) {
+        fail("the first entry is not selected");
+    }
+    screenshot("win-menu-from-keyboard");
+    keys({VK_RETURN});
+    const auto got = waitForRecord(record);
+    if (got.args != std::vector<std::string>{utf8(helper)}) fail("Return started another entry");
+    if (!waitFor([] { return visibleMenu() == nullptr; })) fail("the menu stayed open");
+    step(
+        "--menu opened the running copy's menu at the cursor, first entry selected; Return started "
+        "it");
+}
+
+// With no copy running, `orvanto.exe --menu` starts as usual and opens the menu once its icon
+// is up; Esc closes it and the program runs on.
+void firstStartWithMenu(const fs::path& orvanto) {
+    const PROCESS_INFORMATION first = startCopy(orvanto, L" --menu");
+    form1 = publishedBy(first.dwProcessId);
+    if (form1 == nullptr) fail("the start with --menu published no window");
+    if (!waitFor(iconPresent, kStartsWithinMs)) fail("the start with --menu has no icon");
+    if (!waitFor([] { return visibleMenu() != nullptr; }, kStartsWithinMs)) {
+        fail("the start with --menu opened no menu");
+    }
+    keys({VK_ESCAPE});
+    if (!waitFor([] { return visibleMenu() == nullptr; })) fail("Esc left the menu open");
+    askToEnd(form1);
+    if (exitCodeWithin(first.hProcess, 10000, "the copy started with --menu") != 0) {
+        fail("the copy started with --menu ended with an error");
+    }
+    CloseHandle(first.hProcess);
+    step("with no copy running, --menu brought the icon up and opened the menu");
+}
+
 void boxComesForward(const fs::path& orvanto) {
     openMenu();
     keys({VK_DOWN, VK_DOWN, VK_RETURN});
@@ -733,6 +870,13 @@ void boxComesForward(const fs::path& orvanto) {
              const DWORD code = exitCodeWithin(second.hProcess, kStartsWithinMs, "the copy");
              CloseHandle(second.hProcess);
              if (code != 0) fail("the second copy ended with " + std::to_string(code));
+         }},
+        {"a start with --menu",
+         [&] {
+             const PROCESS_INFORMATION second = startCopy(orvanto, L" --menu");
+             const DWORD code = exitCodeWithin(second.hProcess, kStartsWithinMs, "the copy");
+             CloseHandle(second.hProcess);
+             if (code != 0) fail("the copy with --menu ended with " + std::to_string(code));
          }},
     };
     for (const auto& [asker, ask] : askers) {
@@ -939,6 +1083,8 @@ int wmain(int argc, wchar_t* argv[]) {
     got = waitForRecord(record);
     if (got.args != std::vector<std::string>{utf8(helper)}) fail("the added entry did not start");
     step("the menu starts the new entry from its new place");
+    menuFromKeyboard(orvanto, record, helper);
+    printingArguments(orvanto);
 
     NOTIFYICONDATAW gone{};
     gone.cbSize = sizeof gone;
@@ -961,6 +1107,7 @@ int wmain(int argc, wchar_t* argv[]) {
 
     endDuringStartUpBox(orvanto);
     mutexHeldWithoutWindow(orvanto);
+    firstStartWithMenu(orvanto);
     std::puts("PASS");
     return 0;
 }

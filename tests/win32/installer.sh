@@ -44,10 +44,16 @@ reg add "$entries" /v list /t REG_SZ /d Kept /f >/dev/null
 install /SIGNIN
 [ -f "$folder/orvanto.exe" ] || fail "orvanto.exe was not installed in $folder"
 [ -f "$folder/uninstall.exe" ] || fail "no uninstaller"
-ls "$prefix"/drive_c/users/*/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Orvanto/Orvanto.lnk \
-    >/dev/null 2>&1 || fail "no Start-menu shortcut"
+start_menu=$prefix/drive_c/users/$(id -un)/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs/Orvanto
+[ -f "$start_menu/Orvanto.lnk" ] || fail "no Start-menu shortcut"
+# The menu's shortcut starts orvanto.exe with --menu: both are in the link, as UTF-16.
+utf16() { printf '%s' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 | tr -d ' \n'; }
+link_holds() { od -An -tx1 "$start_menu/Orvanto menu.lnk" | tr -d ' \n' | grep -q "$(utf16 "$1")"; }
+[ -f "$start_menu/Orvanto menu.lnk" ] || fail "no \"Orvanto menu\" shortcut: $(ls "$start_menu")"
+link_holds --menu || fail "the \"Orvanto menu\" shortcut does not pass --menu"
+link_holds orvanto.exe || fail "the \"Orvanto menu\" shortcut does not start orvanto.exe"
 reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the sign-in choice wrote no Run value"
-step "installed per user, with its shortcut and the sign-in choice"
+step "installed per user, with its shortcuts (one with --menu) and the sign-in choice"
 # What Windows' list of programs shows: the maker and a size, of a program without symbols.
 reg query "$key" /v Publisher | grep -q "REG_SZ *$publisher\$" || fail "Publisher: $(reg query "$key" /v Publisher)"
 size=$(reg query "$key" /v EstimatedSize | sed -n 's/.*REG_DWORD *0x\([0-9a-f]*\).*/\1/p')
@@ -80,6 +86,7 @@ ended || fail "the running copy was not closed"
 "$wine_run" "$prefix" "$runningcopy" unmask || fail "the impostor was gone"
 wait $impostor
 ! reg query "$run" /v Orvanto | grep -q orvanto.exe || fail "the Run value is still there"
+[ ! -e "$start_menu" ] || fail "the Start-menu shortcuts stayed: $(ls "$start_menu")"
 reg query "$entries" /v list | grep -q Kept || fail "the user's entries went with it"
 step "an uninstall closed the running copy, not a lookalike, removed the program and kept the user's entries"
 

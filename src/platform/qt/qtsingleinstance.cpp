@@ -138,16 +138,21 @@ QtSingleInstance::QtSingleInstance(std::string folder, std::string session) {
     const std::string name =
         "orvanto-" + shortSession(session.empty() ? currentSession() : session);
     lockName_ = name + ".lock";
-    socketName_ = name + ".socket";
+    listening_[0].request = platform::HandOver::ShowSettings;
+    listening_[0].name = name + ".socket";
+    listening_[1].request = platform::HandOver::OpenMenu;
+    listening_[1].name = name + ".menu.socket";
 }
 
 QtSingleInstance::~QtSingleInstance() {
     release();
 }
 
-bool QtSingleInstance::claim() {
+bool QtSingleInstance::claim(platform::HandOver request) {
     if (!folder_) return false;  // failure_ says why
     failure_.clear();
+    const std::string& socketName =
+        listening_[request == platform::HandOver::OpenMenu ? 1 : 0].name;
     const auto until = std::chrono::steady_clock::now() + kReachFor;
     for (;;) {
         lock_.reset(openat(folder_.get(), lockName_.c_str(),
@@ -160,12 +165,12 @@ bool QtSingleInstance::claim() {
         if (flock(lock_.get(), LOCK_EX | LOCK_NB) == 0) return listen();
         lock_.reset();
         // The lock is held, so another copy lives: it may not listen yet, or be exiting.
-        switch (handOver(until)) {
+        switch (handOver(until, socketName)) {
             case Reply::Answered:
                 return false;
             case Reply::Stranger:
                 failure_ = "Orvanto cannot hand over to the copy that runs in this session: " +
-                           folderPath_ + "/" + socketName_ + " answers for another user.";
+                           folderPath_ + "/" + socketName + " answers for another user.";
                 return false;
             case Reply::Silent:
                 break;
@@ -179,29 +184,31 @@ bool QtSingleInstance::claim() {
 }
 
 bool QtSingleInstance::listen() {
-    // Ours now; a socket left by a copy that was killed goes.
-    unlinkat(folder_.get(), socketName_.c_str(), 0);
-    const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName_);
-    listening_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (!listening_ ||
-        bind(listening_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listening_.get(), kWaiting) != 0) {
-        const int error = errno;
-        listening_.reset();
-        lock_.reset();
-        // Running on without it, later starts could not reach this copy and would report it.
-        failure_ = "Orvanto cannot wait for later starts at " + folderPath_ + "/" + socketName_ +
-                   ": " + errorText(error) + ".";
-        return false;
+    for (Listening& listening : listening_) {
+        // Ours now; a socket left by a copy that was killed goes.
+        unlinkat(folder_.get(), listening.name.c_str(), 0);
+        const sockaddr_un address = socketAddress(folderPath_, folder_.get(), listening.name);
+        listening.socket.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (!listening.socket ||
+            bind(listening.socket.get(), reinterpret_cast<const sockaddr*>(&address),
+                 sizeof address) != 0 ||
+            ::listen(listening.socket.get(), kWaiting) != 0) {
+            const int error = errno;
+            release();
+            // Running on without it, later starts could not reach this copy and would report it.
+            failure_ = "Orvanto cannot wait for later starts at " + folderPath_ + "/" +
+                       listening.name + ": " + errorText(error) + ".";
+            return false;
+        }
     }
     return true;
 }
 
-QtSingleInstance::Reply QtSingleInstance::handOver(
-    std::chrono::steady_clock::time_point until) const {
+QtSingleInstance::Reply QtSingleInstance::handOver(std::chrono::steady_clock::time_point until,
+                                                   const std::string& socketName) const {
     const posix::ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!peer) return Reply::Silent;
-    const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName_);
+    const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName);
     // Without blocking: a copy that takes no connections (stopped, say) fills its queue, and a
     // blocking connect would then wait for as long as it stays so.
     if (connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
@@ -221,39 +228,46 @@ QtSingleInstance::Reply QtSingleInstance::handOver(
 
 void QtSingleInstance::setHandOverHandler(HandOverHandler handler) {
     handler_ = std::move(handler);
-    if (!handler_) {
-        notifier_.reset();
-    } else if (listening_ && !notifier_) {
-        notifier_ = std::make_unique<QSocketNotifier>(listening_.get(), QSocketNotifier::Read);
-        QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(),
-                         [this] { accept(); });
+    for (Listening& listening : listening_) {
+        if (!handler_) {
+            listening.notifier.reset();
+        } else if (listening.socket && !listening.notifier) {
+            listening.notifier =
+                std::make_unique<QSocketNotifier>(listening.socket.get(), QSocketNotifier::Read);
+            QObject::connect(listening.notifier.get(), &QSocketNotifier::activated,
+                             listening.notifier.get(), [this, &listening] { accept(listening); });
+        }
     }
 }
 
 void QtSingleInstance::release() {
-    notifier_.reset();
-    if (listening_) {
-        listening_.reset();  // copies still queued see the connection close unanswered
-        unlinkat(folder_.get(), socketName_.c_str(), 0);
+    for (Listening& listening : listening_) {
+        listening.notifier.reset();
+        if (listening.socket) {
+            listening.socket.reset();  // copies still queued see the connection close unanswered
+            unlinkat(folder_.get(), listening.name.c_str(), 0);
+        }
     }
-    // The lock goes after the socket, so that the socket of a copy that takes it stays. The
+    // The lock goes after the sockets, so that the sockets of a copy that takes it stay. The
     // lock file itself stays: removing it would race the next copy.
     lock_.reset();
 }
 
-void QtSingleInstance::accept() {
-    // Each connection is one later copy, which waits for one byte and says nothing. The byte goes
-    // into an empty socket buffer, so answering never blocks, whatever the copy does.
+void QtSingleInstance::accept(Listening& listening) {
+    // Each connection is one later copy, which waits for one byte and says nothing: what it asks
+    // is the socket it came to. The byte goes into an empty socket buffer, so answering never
+    // blocks, whatever the copy does.
     bool handedOver = false;
     for (int answered = 0; answered < kAnsweredPerTurn; ++answered) {
         const posix::ScopedFd copy(
-            accept4(listening_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            accept4(listening.socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!copy) break;
         if (!sameUser(copy.get())) continue;
         // A copy that gave up waiting has closed its end: no answer reaches it, and nothing shows.
         if (send(copy.get(), "!", 1, MSG_NOSIGNAL | MSG_DONTWAIT) == 1) handedOver = true;
     }
-    if (handedOver && handler_) handler_();
+    // Many copies asking at once are answered with one window or one menu.
+    if (handedOver && handler_) handler_(listening.request);
 }
 
 }  // namespace orvanto::qt

@@ -13,8 +13,10 @@ class QSocketNotifier;
 namespace orvanto::qt {
 
 // The running copy holds an advisory lock on a file in a folder only this user can enter, one
-// per display, and listens on a local socket beside it; a later copy finds the lock taken,
-// connects, and waits for the running copy's one-byte answer. The kernel drops the lock with its
+// per display, and listens on two local sockets beside it, one per request; a later copy finds
+// the lock taken, connects to the socket of what it asks, and waits for the running copy's
+// one-byte answer. The running copy reads nothing from a later copy: which socket it came to is
+// the request. The kernel drops the lock with its
 // process, so a killed copy never stops the next start, and a copy that does not answer (stopped,
 // or another user's) is reported, never run beside.
 class QtSingleInstance final : public platform::SingleInstance {
@@ -29,7 +31,7 @@ public:
 
     // False with failure() empty: handed over to the running copy. False with failure() set:
     // there is no running copy to hand over to that answers, or no private place to meet.
-    bool claim() override;
+    bool claim(platform::HandOver request) override;
     void setHandOverHandler(HandOverHandler handler) override;
     void release() override;
 
@@ -41,19 +43,26 @@ public:
 
 private:
     enum class Reply { Answered, Silent, Stranger };
+    // A socket that later copies come to, and the request that coming to it makes.
+    struct Listening {
+        platform::HandOver request;
+        std::string name;
+        posix::ScopedFd socket;
+        std::unique_ptr<QSocketNotifier> notifier;
+    };
 
     bool listen();
-    Reply handOver(std::chrono::steady_clock::time_point until) const;
-    void accept();
+    Reply handOver(std::chrono::steady_clock::time_point until,
+                   const std::string& socketName) const;
+    void accept(Listening& listening);
 
     std::string folderPath_;
     posix::ScopedFd folder_;  // the checked folder itself, which every name below is reached in
     std::string lockName_;
-    std::string socketName_;
     std::string failure_;
     posix::ScopedFd lock_;
-    posix::ScopedFd listening_;
-    std::unique_ptr<QSocketNotifier> notifier_;
+    // NAME.socket shows the settings window, NAME.menu.socket opens the menu.
+    Listening listening_[2];
     HandOverHandler handler_;
 };
 

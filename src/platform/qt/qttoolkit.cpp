@@ -17,6 +17,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 #include "platform/posix/freedmemory.h"
@@ -132,12 +133,36 @@ private:
     QTimer* timer_;
 };
 
+// Opened for the keyboard, the menu selects its first item once it shows, and takes the keyboard:
+// no window of ours has the focus then, and the key that ran the shortcut may still be held, so
+// that the desktop's grab of it outlasts the menu's own. The grab is tried again while it fails,
+// for a second at most; the timer goes with the menu.
+std::unique_ptr<QTimer> takeKeyboardWhenShown(QMenu& menu) {
+    auto timer = std::make_unique<QTimer>();
+    QObject::connect(timer.get(), &QTimer::timeout, &menu,
+                     [&menu, timer = timer.get(), selected = false, tries = 0]() mutable {
+                         if (!menu.isVisible()) return;
+                         if (!selected) {
+                             menu.setActiveAction(menu.actions().value(0));
+                             selected = true;
+                             timer->setInterval(50);
+                         }
+                         QWindow* window = menu.windowHandle();
+                         const bool grabbed =
+                             window != nullptr && window->setKeyboardGrabEnabled(true);
+                         if (grabbed || ++tries >= 20) timer->stop();
+                     });
+    timer->start(0);
+    return timer;
+}
+
 }  // namespace
 
 QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
 QtToolkit::~QtToolkit() = default;
 
-int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
+int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
+                         platform::MenuOpening opening) {
     if (!menu_) {
         menu_ = std::make_unique<QMenu>();
         menu_->setObjectName(QStringLiteral("menupop"));
@@ -165,7 +190,12 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
         const bool drawn = icons_ != nullptr && !item.program.empty();
         action->setIcon(drawn ? icons_->icon(item.program) : QIcon());
     }
+    std::unique_ptr<QTimer> keyboard;
+    if (opening == platform::MenuOpening::Keyboard && !menu_->actions().isEmpty()) {
+        keyboard = takeKeyboardWhenShown(*menu_);
+    }
     QAction* chosen = menu_->exec(QCursor::pos());
+    keyboard.reset();
     posix::releaseFreedMemory();  // what drawing the menu took, for the rest of the day
     return chosen != nullptr ? chosen->data().toInt() : -1;
 }

@@ -24,7 +24,8 @@ public:
     explicit QtToolkit(ProgramIcons* icons = nullptr);
     ~QtToolkit() override;
 
-    int popupMenu(const std::vector<platform::MenuItem>& items) override;
+    int popupMenu(const std::vector<platform::MenuItem>& items,
+                  platform::MenuOpening opening) override;
     void messageBox(const std::string& text, const std::string& title, platform::MessageStyle style,
                     const platform::NativeWindow* owner) override;
     std::unique_ptr<platform::NativeWindow> createWindow(

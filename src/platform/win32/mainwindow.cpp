@@ -23,7 +23,8 @@ LRESULT MainWindow::handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == kPleaseEnd) {
             if (onEndRequested) onEndRequested();
         } else if (onSecondCopy) {
-            onSecondCopy();
+            onSecondCopy(wParam == kOpenMenu ? platform::HandOver::OpenMenu
+                                             : platform::HandOver::ShowSettings);
         }
         return 0;
     }

@@ -45,7 +45,7 @@ WinSingleInstance::~WinSingleInstance() {
     release();
 }
 
-bool WinSingleInstance::claim() {
+bool WinSingleInstance::claim(platform::HandOver request) {
     const UINT message = RegisterWindowMessageW(MainWindow::kSecondCopyMessage);
     const ULONGLONG deadline = GetTickCount64() + kAnswerWithinMs;
     for (;;) {
@@ -67,9 +67,11 @@ bool WinSingleInstance::claim() {
             AllowSetForegroundWindow(runningId);
             // Found late, it may still be starting: it gets the whole time to answer.
             DWORD_PTR ignored = 0;
-            handedOver_ =
-                SendMessageTimeoutW(running, message, MainWindow::kHandOver, 0,
-                                    SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnswerWithinMs, &ignored) != 0;
+            handedOver_ = SendMessageTimeoutW(
+                              running, message,
+                              request == platform::HandOver::OpenMenu ? MainWindow::kOpenMenu
+                                                                      : MainWindow::kHandOver,
+                              0, SMTO_NORMAL | SMTO_ABORTIFHUNG, kAnswerWithinMs, &ignored) != 0;
             return false;
         }
         if (GetTickCount64() >= deadline) return false;

@@ -38,7 +38,7 @@ public:
     ~WinSingleInstance() override;
 
     // False also when no running copy's window answered in time: handedOver() says which.
-    bool claim() override;
+    bool claim(platform::HandOver request) override;
     // Takes effect once attach() named the window that receives the message.
     void setHandOverHandler(HandOverHandler handler) override;
     void release() override;

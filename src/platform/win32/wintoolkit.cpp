@@ -102,7 +102,8 @@ ScopedMenu WinToolkit::makeMenu(const std::vector<platform::MenuItem>& items) {
     return menu;
 }
 
-int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
+int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
+                          platform::MenuOpening opening) {
     const ScopedMenu menu = makeMenu(items);
     POINT pointer{};
     GetCursorPos(&pointer);
@@ -110,6 +111,11 @@ int WinToolkit::popupMenu(const std::vector<platform::MenuItem>& items) {
     // user clicks elsewhere, and without the posted WM_NULL it opens again only on the second
     // click (Microsoft KB135788, "PRB: Menus for Notification Icons Do Not Work Correctly").
     SetForegroundWindow(window_.hwnd());
+    // From the keyboard, the menu's own loop finds a Down key waiting and selects the first item
+    // with it, as a menu opened with the keyboard does.
+    if (opening == platform::MenuOpening::Keyboard) {
+        PostMessageW(window_.hwnd(), WM_KEYDOWN, VK_DOWN, 0);
+    }
     const int chosen =
         static_cast<int>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_NONOTIFY, pointer.x,
                                         pointer.y, 0, window_.hwnd(), nullptr));

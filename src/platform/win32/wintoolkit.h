@@ -13,7 +13,8 @@ class WinToolkit final : public platform::Toolkit {
 public:
     explicit WinToolkit(MainWindow& window) : window_(window) {}
 
-    int popupMenu(const std::vector<platform::MenuItem>& items) override;
+    int popupMenu(const std::vector<platform::MenuItem>& items,
+                  platform::MenuOpening opening) override;
     // The popup menu of `items`: each visible one with the id of its index + 1, and the icon of
     // its program where it has one. The menu's bitmaps live until the next menu is made.
     ScopedMenu makeMenu(const std::vector<platform::MenuItem>& items);
