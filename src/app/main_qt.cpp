@@ -11,12 +11,13 @@
 
 #include "platform/posix/filestore.h"
 #include "platform/posix/icutext.h"
+#include "platform/posix/posixsingleinstance.h"
 #include "platform/posix/posixstarter.h"
 #include "platform/posix/regfile.h"
 #include "platform/qt/programicons.h"
 #include "platform/qt/qtdisplay.h"
 #include "platform/qt/qticon.h"
-#include "platform/qt/qtsingleinstance.h"
+#include "platform/qt/qtreadablewatch.h"
 #include "platform/qt/qtstarter.h"
 #include "platform/qt/qttoolkit.h"
 #include "platform/qt/qttray.h"
@@ -91,7 +92,7 @@ int main(int argc, char* argv[]) {
 
     // A copy already running in this session takes over: it shows its settings window, or opens
     // its menu. One that does not answer is not run beside.
-    orvanto::qt::QtSingleInstance instance;
+    orvanto::posix::PosixSingleInstance instance(orvanto::qt::readableWatch());
     if (!instance.claim(handOver)) {
         return instance.failure().empty() ? 0 : tellWhyNotStarted(argc, argv, instance.failure());
     }

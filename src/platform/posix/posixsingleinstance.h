@@ -2,15 +2,26 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/posix/scopedfd.h"
 #include "platform/singleinstance.h"
 
-class QSocketNotifier;
+namespace orvanto::posix {
 
-namespace orvanto::qt {
+// Calls back from the event loop while a descriptor has something to read, until it is destroyed:
+// what the toolkit's event loop offers for sockets.
+class ReadableWatch {
+public:
+    ReadableWatch() = default;
+    ReadableWatch(const ReadableWatch&) = delete;
+    ReadableWatch& operator=(const ReadableWatch&) = delete;
+    virtual ~ReadableWatch() = default;
+};
+using WatchReadable =
+    std::function<std::unique_ptr<ReadableWatch>(int fd, std::function<void()> onReadable)>;
 
 // The running copy holds an advisory lock on a file in a folder only this user can enter, one
 // per display, and listens on two local sockets beside it, one per request; a later copy finds
@@ -19,15 +30,17 @@ namespace orvanto::qt {
 // the request. The kernel drops the lock with its
 // process, so a killed copy never stops the next start, and a copy that does not answer (stopped,
 // or another user's) is reported, never run beside.
-class QtSingleInstance final : public platform::SingleInstance {
+class PosixSingleInstance final : public platform::SingleInstance {
 public:
     // How long a later copy tries to reach a running copy that is still starting.
     static constexpr std::chrono::milliseconds kReachFor{3000};
 
-    // `folder` empty: $XDG_RUNTIME_DIR when it is this user's alone, else a private folder under
-    // /tmp. `session` empty: the display the program runs on.
-    explicit QtSingleInstance(std::string folder = {}, std::string session = {});
-    ~QtSingleInstance() override;
+    // `watch` serves the sockets from the event loop. `folder` empty: $XDG_RUNTIME_DIR when it
+    // is this user's alone, else a private folder under /tmp. `session` empty: the display the
+    // program runs on.
+    explicit PosixSingleInstance(WatchReadable watch, std::string folder = {},
+                                 std::string session = {});
+    ~PosixSingleInstance() override;
 
     // False with failure() empty: handed over to the running copy. False with failure() set:
     // there is no running copy to hand over to that answers, or no private place to meet.
@@ -47,8 +60,8 @@ private:
     struct Listening {
         platform::HandOver request;
         std::string name;
-        posix::ScopedFd socket;
-        std::unique_ptr<QSocketNotifier> notifier;
+        ScopedFd socket;
+        std::unique_ptr<ReadableWatch> watch;
     };
 
     bool listen();
@@ -56,14 +69,15 @@ private:
                    const std::string& socketName) const;
     void accept(Listening& listening);
 
+    WatchReadable watch_;
     std::string folderPath_;
-    posix::ScopedFd folder_;  // the checked folder itself, which every name below is reached in
+    ScopedFd folder_;  // the checked folder itself, which every name below is reached in
     std::string lockName_;
     std::string failure_;
-    posix::ScopedFd lock_;
+    ScopedFd lock_;
     // NAME.socket shows the settings window, NAME.menu.socket opens the menu.
     Listening listening_[2];
     HandOverHandler handler_;
 };
 
-}  // namespace orvanto::qt
+}  // namespace orvanto::posix

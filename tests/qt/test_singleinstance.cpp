@@ -10,17 +10,19 @@
 #include <filesystem>
 #include <future>
 
-#include "platform/qt/qtsingleinstance.h"
+#include "platform/posix/posixsingleinstance.h"
+#include "platform/qt/qtreadablewatch.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 
-namespace orvanto::qt {
+namespace orvanto {
 namespace {
 
 namespace fs = std::filesystem;
 using platform::HandOver;
+using posix::PosixSingleInstance;
 
-TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
+TEST(SingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
     const struct {
         const char* name;
         mode_t mode;
@@ -45,7 +47,7 @@ TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
             if (getuid() != 0) continue;  // only root can give a folder away
             ASSERT_EQ(chown(folder.c_str(), 4242, 4242), 0);
         }
-        QtSingleInstance instance(folder.string(), "test");
+        PosixSingleInstance instance(qt::readableWatch(), folder.string(), "test");
         EXPECT_EQ(instance.claim(HandOver::ShowSettings), c.failure == nullptr);
         if (c.failure == nullptr) {
             EXPECT_EQ(instance.failure(), "");
@@ -58,21 +60,22 @@ TEST(QtSingleInstance, MeetsOnlyInAFolderThatIsThisUsersAlone) {
     }
 }
 
-TEST(QtSingleInstance, ARuntimeFolderOpenToOthersIsPassedOverForOneOfOurOwn) {
+TEST(SingleInstance, ARuntimeFolderOpenToOthersIsPassedOverForOneOfOurOwn) {
     test::TempFolder temp;
     ASSERT_EQ(chmod(temp.path().c_str(), 01777), 0);
     const test::ScopedEnv runtime("XDG_RUNTIME_DIR", temp.path().string());
-    const QtSingleInstance instance({}, "test");
+    const PosixSingleInstance instance(qt::readableWatch(), {}, "test");
     EXPECT_EQ(instance.folder(), "/tmp/orvanto-" + std::to_string(getuid()));
     const test::ScopedEnv privateRuntime("XDG_RUNTIME_DIR", (temp / "inner").string());
     fs::create_directory(temp / "inner");
     ASSERT_EQ(chmod((temp / "inner").c_str(), 0700), 0);
-    EXPECT_EQ(QtSingleInstance({}, "test").folder(), (temp / "inner").string());
+    EXPECT_EQ(PosixSingleInstance(qt::readableWatch(), {}, "test").folder(),
+              (temp / "inner").string());
 }
 
 // A later copy claims on another thread, as a separate process would, while this one's event
 // loop answers.
-bool claimWhileAnswering(QtSingleInstance& later, std::string* failure = nullptr,
+bool claimWhileAnswering(PosixSingleInstance& later, std::string* failure = nullptr,
                          HandOver request = HandOver::ShowSettings) {
     auto claimed =
         std::async(std::launch::async, [&later, request] { return later.claim(request); });
@@ -83,14 +86,14 @@ bool claimWhileAnswering(QtSingleInstance& later, std::string* failure = nullptr
     return claimed.get();
 }
 
-TEST(QtSingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesItAtOnce) {
+TEST(SingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesItAtOnce) {
     test::TempFolder temp;
     fs::path folder = temp.path();
     while (folder.string().size() < 200) folder /= std::string(40, 'f');
     fs::create_directories(folder);
     ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
 
-    QtSingleInstance running(folder.string(), "x11-_99");
+    PosixSingleInstance running(qt::readableWatch(), folder.string(), "x11-_99");
     ASSERT_TRUE(running.claim(HandOver::ShowSettings)) << running.failure();
     EXPECT_TRUE(fs::is_socket(folder / "orvanto-x11-_99.socket")) << "beside its lock";
     std::vector<HandOver> handOvers;
@@ -99,7 +102,7 @@ TEST(QtSingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesI
     // Each request arrives as what it asks, whatever came before.
     for (const HandOver request :
          {HandOver::OpenMenu, HandOver::ShowSettings, HandOver::OpenMenu}) {
-        QtSingleInstance later(folder.string(), "x11-_99");
+        PosixSingleInstance later(qt::readableWatch(), folder.string(), "x11-_99");
         std::string failure = "unset";
         EXPECT_FALSE(claimWhileAnswering(later, &failure, request)) << "a second copy hands over";
         EXPECT_EQ(failure, "") << "and was answered";
@@ -112,29 +115,29 @@ TEST(QtSingleInstance, AFolderTooLongForASocketAddressStillMeetsAndReleaseFreesI
     EXPECT_FALSE(fs::exists(folder / "orvanto-x11-_99.socket"));
     EXPECT_FALSE(fs::exists(folder / "orvanto-x11-_99.menu.socket"));
     const auto start = std::chrono::steady_clock::now();
-    QtSingleInstance next(folder.string(), "x11-_99");
+    PosixSingleInstance next(qt::readableWatch(), folder.string(), "x11-_99");
     EXPECT_TRUE(claimWhileAnswering(next)) << next.failure();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500))
         << "the next copy waits for no one";
     EXPECT_EQ(handOvers.size(), 3u) << "the released copy takes no hand-over";
 }
 
-TEST(QtSingleInstance, ACopyThatTakesNoConnectionsIsReportedWithinTheLimit) {
+TEST(SingleInstance, ACopyThatTakesNoConnectionsIsReportedWithinTheLimit) {
     test::TempFolder temp;
     ASSERT_EQ(chmod(temp.path().c_str(), 0700), 0);
-    QtSingleInstance silent(temp.path().string(), "test");
+    PosixSingleInstance silent(qt::readableWatch(), temp.path().string(), "test");
     ASSERT_TRUE(silent.claim(HandOver::ShowSettings));  // listens, but no loop ever answers
 
     for (const HandOver request : {HandOver::ShowSettings, HandOver::OpenMenu}) {
         const auto start = std::chrono::steady_clock::now();
-        QtSingleInstance later(temp.path().string(), "test");
+        PosixSingleInstance later(qt::readableWatch(), temp.path().string(), "test");
         EXPECT_FALSE(later.claim(request));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_NE(later.failure().find("does not answer"), std::string::npos) << later.failure();
-        EXPECT_GE(took, QtSingleInstance::kReachFor);
-        EXPECT_LT(took, QtSingleInstance::kReachFor + std::chrono::seconds(2));
+        EXPECT_GE(took, PosixSingleInstance::kReachFor);
+        EXPECT_LT(took, PosixSingleInstance::kReachFor + std::chrono::seconds(2));
     }
 }
 
 }  // namespace
-}  // namespace orvanto::qt
+}  // namespace orvanto

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/qt/qtsingleinstance.h"
+#include "platform/posix/posixsingleinstance.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +16,7 @@
 #include <cstring>
 #include <thread>
 
-namespace orvanto::qt {
+namespace orvanto::posix {
 
 namespace {
 
@@ -39,8 +38,8 @@ std::string errorText(int error) {
 
 // The folder at `path` when it is this user's and no one else may enter it; else empty, with
 // the reason in `why`. What is checked is the open folder, so it is the one used afterwards.
-posix::ScopedFd openPrivate(const std::string& path, int flags, std::string& why) {
-    posix::ScopedFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
+ScopedFd openPrivate(const std::string& path, int flags, std::string& why) {
+    ScopedFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags));
     struct stat status {};
     if (!folder || fstat(folder.get(), &status) != 0) {
         why = path + ": " + errorText(errno);
@@ -112,7 +111,9 @@ sockaddr_un socketAddress(const std::string& folder, int folderFd, const std::st
 
 }  // namespace
 
-QtSingleInstance::QtSingleInstance(std::string folder, std::string session) {
+PosixSingleInstance::PosixSingleInstance(WatchReadable watch, std::string folder,
+                                         std::string session)
+    : watch_(std::move(watch)) {
     std::string why;
     if (!folder.empty()) {
         folder_ = openPrivate(folder, 0, why);
@@ -144,11 +145,11 @@ QtSingleInstance::QtSingleInstance(std::string folder, std::string session) {
     listening_[1].name = name + ".menu.socket";
 }
 
-QtSingleInstance::~QtSingleInstance() {
+PosixSingleInstance::~PosixSingleInstance() {
     release();
 }
 
-bool QtSingleInstance::claim(platform::HandOver request) {
+bool PosixSingleInstance::claim(platform::HandOver request) {
     if (!folder_) return false;  // failure_ says why
     failure_.clear();
     const std::string& socketName =
@@ -183,7 +184,7 @@ bool QtSingleInstance::claim(platform::HandOver request) {
     }
 }
 
-bool QtSingleInstance::listen() {
+bool PosixSingleInstance::listen() {
     for (Listening& listening : listening_) {
         // Ours now; a socket left by a copy that was killed goes.
         unlinkat(folder_.get(), listening.name.c_str(), 0);
@@ -204,9 +205,9 @@ bool QtSingleInstance::listen() {
     return true;
 }
 
-QtSingleInstance::Reply QtSingleInstance::handOver(std::chrono::steady_clock::time_point until,
-                                                   const std::string& socketName) const {
-    const posix::ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+PosixSingleInstance::Reply PosixSingleInstance::handOver(
+    std::chrono::steady_clock::time_point until, const std::string& socketName) const {
+    const ScopedFd peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!peer) return Reply::Silent;
     const sockaddr_un address = socketAddress(folderPath_, folder_.get(), socketName);
     // Without blocking: a copy that takes no connections (stopped, say) fills its queue, and a
@@ -226,23 +227,21 @@ QtSingleInstance::Reply QtSingleInstance::handOver(std::chrono::steady_clock::ti
     return read(peer.get(), &byte, 1) == 1 ? Reply::Answered : Reply::Silent;
 }
 
-void QtSingleInstance::setHandOverHandler(HandOverHandler handler) {
+void PosixSingleInstance::setHandOverHandler(HandOverHandler handler) {
     handler_ = std::move(handler);
     for (Listening& listening : listening_) {
         if (!handler_) {
-            listening.notifier.reset();
-        } else if (listening.socket && !listening.notifier) {
-            listening.notifier =
-                std::make_unique<QSocketNotifier>(listening.socket.get(), QSocketNotifier::Read);
-            QObject::connect(listening.notifier.get(), &QSocketNotifier::activated,
-                             listening.notifier.get(), [this, &listening] { accept(listening); });
+            listening.watch.reset();
+        } else if (listening.socket && !listening.watch && watch_) {
+            listening.watch =
+                watch_(listening.socket.get(), [this, &listening] { accept(listening); });
         }
     }
 }
 
-void QtSingleInstance::release() {
+void PosixSingleInstance::release() {
     for (Listening& listening : listening_) {
-        listening.notifier.reset();
+        listening.watch.reset();
         if (listening.socket) {
             listening.socket.reset();  // copies still queued see the connection close unanswered
             unlinkat(folder_.get(), listening.name.c_str(), 0);
@@ -253,13 +252,13 @@ void QtSingleInstance::release() {
     lock_.reset();
 }
 
-void QtSingleInstance::accept(Listening& listening) {
+void PosixSingleInstance::accept(Listening& listening) {
     // Each connection is one later copy, which waits for one byte and says nothing: what it asks
     // is the socket it came to. The byte goes into an empty socket buffer, so answering never
     // blocks, whatever the copy does.
     bool handedOver = false;
     for (int answered = 0; answered < kAnsweredPerTurn; ++answered) {
-        const posix::ScopedFd copy(
+        const ScopedFd copy(
             accept4(listening.socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (!copy) break;
         if (!sameUser(copy.get())) continue;
@@ -270,4 +269,4 @@ void QtSingleInstance::accept(Listening& listening) {
     if (handedOver && handler_) handler_(listening.request);
 }
 
-}  // namespace orvanto::qt
+}  // namespace orvanto::posix
