@@ -3,8 +3,8 @@
 // write as the entries grow, and a lookup that ignores case.
 #include <benchmark/benchmark.h>
 
-#include "platform/posix/filestore.h"
-#include "platform/posix/icutext.h"
+#include "posix/filestore.h"
+#include "posix/icutext.h"
 #include "store/entrystore.h"
 #include "support/desk.h"
 #include "support/saves.h"

@@ -6,12 +6,12 @@
 #include <QApplication>
 #include <chrono>
 
-#include "platform/posix/filestore.h"
-#include "platform/posix/icutext.h"
-#include "platform/posix/posixstarter.h"
-#include "platform/posix/regfile.h"
-#include "platform/qt/qttoolkit.h"
-#include "platform/qt/qttray.h"
+#include "posix/filestore.h"
+#include "posix/icutext.h"
+#include "posix/posixstarter.h"
+#include "posix/regfile.h"
+#include "qt/qttoolkit.h"
+#include "qt/qttray.h"
 #include "settings/settingswindow.h"
 #include "store/entrystore.h"
 #include "support/saves.h"

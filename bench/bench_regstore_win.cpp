@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/regstore.h"
-#include "platform/win32/wintext.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/saves.h"
+#include "win32/regstore.h"
+#include "win32/wintext.h"
 
 namespace {
 

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/dbusmenu.h"
-#include "platform/qt/statusnotifieritem.h"
+#include "qt/dbusmenu.h"
+#include "qt/statusnotifieritem.h"
 #include "support/busevents.h"
 
 namespace {

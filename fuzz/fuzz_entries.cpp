@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/icutext.h"
+#include "posix/icutext.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/memorystore.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/posix/icutext.h"
-#include "platform/posix/regfile.h"
+#include "posix/icutext.h"
+#include "posix/regfile.h"
 
 namespace {
 orvanto::posix::IcuText text;

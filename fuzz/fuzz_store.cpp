@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/icutext.h"
-#include "platform/posix/inifile.h"
+#include "posix/icutext.h"
+#include "posix/inifile.h"
 
 namespace {
 

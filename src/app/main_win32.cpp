@@ -9,18 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win32/mainwindow.h"
-#include "platform/win32/regstore.h"
-#include "platform/win32/utf.h"
-#include "platform/win32/winmachinesettings.h"
-#include "platform/win32/winsingleinstance.h"
-#include "platform/win32/winstarter.h"
-#include "platform/win32/wintext.h"
-#include "platform/win32/wintoolkit.h"
-#include "platform/win32/wintray.h"
 #include "productinfo.h"
 #include "tray/startrequest.h"
 #include "tray/traywindow.h"
+#include "win32/mainwindow.h"
+#include "win32/regstore.h"
+#include "win32/utf.h"
+#include "win32/winmachinesettings.h"
+#include "win32/winsingleinstance.h"
+#include "win32/winstarter.h"
+#include "win32/wintext.h"
+#include "win32/wintoolkit.h"
+#include "win32/wintray.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // Writes the renderings of the program's icon, drawn by the same code as the program's own icon:
 // the icon theme's files, FOLDER/NxN/apps/orvanto.png for every size the program offers, and
 // PIXELS, a C++ source that keeps the renderings up to kLargestKeptSize in the program itself
-// (see platform/qt/appiconpixels.h).
+// (see qt/appiconpixels.h).
 #include <QDir>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 
-#include "platform/qt/qticon.h"
+#include "qt/qticon.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ bool writePixels(const char* path) {
     using orvanto::qt::kAppIconSizes;
     std::ofstream out(path);
     out << "// Written by orvanto_icons from the icon's drawing code at build time.\n"
-           "#include \"platform/qt/appiconpixels.h\"\n\n"
+           "#include \"qt/appiconpixels.h\"\n\n"
            "namespace orvanto::qt {\n\nnamespace {\n";
     for (int size : kAppIconSizes) {
         if (size > orvanto::qt::kLargestKeptSize) continue;

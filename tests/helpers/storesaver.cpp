@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix/filestore.h"
-#include "platform/posix/icutext.h"
+#include "posix/filestore.h"
+#include "posix/icutext.h"
 #include "savedsets.h"
 #include "settings/sortedrows.h"
 #include "store/entrystore.h"

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/qt/dbusmenu.h"
-#include "platform/qt/dbustypes.h"
-#include "platform/qt/statusnotifieritem.h"
+#include "qt/dbusmenu.h"
+#include "qt/dbustypes.h"
+#include "qt/statusnotifieritem.h"
 #include "support/busevents.h"
 
 namespace orvanto::qt {

@@ -34,11 +34,11 @@
 #include <set>
 
 #include "about/aboutwindow.h"
-#include "platform/qt/programicons.h"
-#include "platform/qt/qticon.h"
-#include "platform/qt/qttoolkit.h"
-#include "platform/qt/qttray.h"
-#include "platform/qt/qtwindow.h"
+#include "qt/programicons.h"
+#include "qt/qticon.h"
+#include "qt/qttoolkit.h"
+#include "qt/qttray.h"
+#include "qt/qtwindow.h"
 #include "settings/settingswindow.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"

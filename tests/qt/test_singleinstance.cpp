@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <future>
 
-#include "platform/posix/posixsingleinstance.h"
-#include "platform/qt/qtreadablewatch.h"
+#include "posix/posixsingleinstance.h"
+#include "qt/qtreadablewatch.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #ifdef _WIN32
-#include "platform/win32/wintext.h"
+#include "win32/wintext.h"
 namespace orvanto::test {
 using PlatformText = win32::WinText;
 }  // namespace orvanto::test
 #else
-#include "platform/posix/icutext.h"
+#include "posix/icutext.h"
 namespace orvanto::test {
 using PlatformText = posix::IcuText;
 }  // namespace orvanto::test

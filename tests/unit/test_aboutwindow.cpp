@@ -16,11 +16,11 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/win32/winmachinesettings.h"
-#include "platform/win32/winstarter.h"
+#include "win32/winmachinesettings.h"
+#include "win32/winstarter.h"
 #else
-#include "platform/posix/posixstarter.h"
-#include "platform/posix/regfile.h"
+#include "posix/posixstarter.h"
+#include "posix/regfile.h"
 #endif
 
 namespace orvanto {

@@ -10,7 +10,7 @@
 #include <functional>
 #include <set>
 
-#include "platform/posix/atomicfile.h"
+#include "posix/atomicfile.h"
 #include "support/tempfolder.h"
 
 namespace orvanto {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/posix/commandline.h"
-#include "platform/posix/posixstarter.h"
+#include "posix/commandline.h"
+#include "posix/posixstarter.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <future>
 
-#include "platform/posix/applicationicons.h"
-#include "platform/posix/commandline.h"
-#include "platform/posix/desktopentry.h"
-#include "platform/posix/posixstarter.h"
+#include "posix/applicationicons.h"
+#include "posix/commandline.h"
+#include "posix/desktopentry.h"
+#include "posix/posixstarter.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {

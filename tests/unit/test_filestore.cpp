@@ -20,8 +20,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/posix/filestore.h"
-#include "platform/posix/icutext.h"
+#include "posix/filestore.h"
+#include "posix/icutext.h"
 #include "savedsets.h"
 #include "settings/settingswindow.h"
 #include "store/entrystore.h"

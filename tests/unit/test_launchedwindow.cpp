@@ -5,8 +5,8 @@
 
 #include <map>
 
-#include "platform/posix/launchedwindow.h"
-#include "platform/posix/startupnotification.h"
+#include "posix/launchedwindow.h"
+#include "posix/startupnotification.h"
 
 namespace orvanto::posix {
 namespace {

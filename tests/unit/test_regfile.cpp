@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/posix/icutext.h"
-#include "platform/posix/regfile.h"
+#include "posix/icutext.h"
+#include "posix/regfile.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
 

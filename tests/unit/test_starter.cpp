@@ -11,8 +11,8 @@
 #include <map>
 #include <thread>
 
-#include "platform/posix/launchedwindow.h"
-#include "platform/posix/posixstarter.h"
+#include "posix/launchedwindow.h"
+#include "posix/posixstarter.h"
 #include "store/entrystore.h"
 #include "support/fakeplatform.h"
 #include "support/memorystore.h"

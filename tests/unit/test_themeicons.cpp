@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/themeicons.h"
+#include "posix/themeicons.h"
 #include "support/tempfolder.h"
 
 namespace orvanto::posix {

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/mainwindow.h"
-#include "platform/win32/utf.h"
-#include "platform/win32/winsingleinstance.h"
 #include "support/record.h"
+#include "win32/mainwindow.h"
+#include "win32/utf.h"
+#include "win32/winsingleinstance.h"
 
 namespace {
 

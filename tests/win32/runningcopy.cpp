@@ -16,8 +16,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/win32/mainwindow.h"
-#include "platform/win32/winsingleinstance.h"
+#include "win32/mainwindow.h"
+#include "win32/winsingleinstance.h"
 
 namespace {
 

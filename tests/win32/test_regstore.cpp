@@ -7,12 +7,12 @@
 #include <map>
 #include <thread>
 
-#include "platform/win32/regstore.h"
-#include "platform/win32/utf.h"
-#include "platform/win32/wintext.h"
 #include "store/entrystore.h"
 #include "support/saves.h"
 #include "support/storescenarios.h"
+#include "win32/regstore.h"
+#include "win32/utf.h"
+#include "win32/wintext.h"
 
 namespace orvanto::win32 {
 namespace {

@@ -13,8 +13,8 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/win32/winstarter.h"
 #include "support/record.h"
+#include "win32/winstarter.h"
 
 namespace orvanto::win32 {
 namespace {

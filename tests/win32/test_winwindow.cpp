@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/mainwindow.h"
-#include "platform/win32/wintoolkit.h"
-#include "platform/win32/wintray.h"
-#include "platform/win32/winwindow.h"
 #include "settings/settingswindow.h"
+#include "win32/mainwindow.h"
+#include "win32/wintoolkit.h"
+#include "win32/wintray.h"
+#include "win32/winwindow.h"
 
 namespace orvanto::win32 {
 namespace {

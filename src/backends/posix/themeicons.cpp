@@ -1,0 +1,338 @@
+// SPDX-License-Identifier: MIT
+#include "posix/themeicons.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <utility>
+
+#include "posix/regularfile.h"
+
+namespace orvanto::posix {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kPictureKinds{".png", ".svg", ".xpm"};
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::size_t kLargestIndex = 1 << 20;
+// The largest icon-theme.cache read, over a hundred times Adwaita's (121 KiB; hicolor's is a few
+// KiB where few applications are installed); a larger one is no real cache.
+constexpr std::size_t kLargestCache = 16 << 20;
+// More folders than any theme has: hicolor, the largest, names 649.
+constexpr std::size_t kMostFolders = 4096;
+// No file name is longer, so neither a picture's name nor a cache's icon name is.
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kLongestFolder = 4096;
+// The icons a question follows along a cache's chains: a real chain holds a few.
+constexpr std::size_t kMostChainSteps = 1 << 16;
+// What one question may cost, in file look-ups or 4 KiB pieces read: many times what the themes
+// of a desktop need (a theme with a cache costs a look-up per folder the cache covers, 649 for a
+// full hicolor, and one per 4 KiB of it, 31 for Adwaita's), and little enough that no question
+// holds up the event loop for long.
+constexpr std::size_t kChecksPerQuestion = 1 << 14;
+
+}  // namespace
+
+class ThemeIcons::Budget {
+public:
+    // Takes `checks` from what is left; false, and nothing left, when there is not enough.
+    bool take(std::size_t checks) {
+        if (checks > left_) {
+            left_ = 0;
+            return false;
+        }
+        left_ -= checks;
+        return true;
+    }
+    bool spent() const { return left_ == 0; }
+
+private:
+    std::size_t left_ = kChecksPerQuestion;
+};
+
+namespace {
+
+using Budget = ThemeIcons::Budget;
+using Names = std::vector<std::string_view>;
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether a picture of any of `names` is in `folder`; true when the budget ends first.
+bool anyPicture(const std::string& folder, const Names& names, Budget& budget) {
+    for (const auto name : names) {
+        for (const auto kind : kPictureKinds) {
+            if (!budget.take(1)) return true;
+            if (isFile(folder + "/" + std::string(name) + std::string(kind))) return true;
+        }
+    }
+    return false;
+}
+
+// The icon-theme.cache of the theme in `folder`, read whole; nothing where there is no regular
+// file of at most kLargestCache bytes, or the budget ends.
+std::optional<FileContent> readCache(const std::string& folder, Budget& budget) {
+    if (!budget.take(1)) return std::nullopt;
+    auto content = readRegularFile((folder + "/icon-theme.cache").c_str(), kLargestCache);
+    if (content.status != FileContent::Status::Read || !budget.take(content.bytes.size() / 4096)) {
+        return std::nullopt;
+    }
+    return content;
+}
+
+// The folders of the theme in `folder` that its index.theme names, scaled ones included, up to
+// kMostFolders.
+std::vector<std::string> indexedFolders(const std::string& folder) {
+    const auto index = readRegularFile((folder + "/index.theme").c_str(), kLargestIndex);
+    if (index.status != FileContent::Status::Read) return {};
+    std::vector<std::string> folders;
+    std::string_view text = index.bytes;
+    bool inTheme = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[') {
+            inTheme = line == "[Icon Theme]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inTheme || equals == std::string_view::npos || equals == 0) continue;
+        const std::string_view key = line.substr(0, line.find_last_not_of(' ', equals - 1) + 1);
+        if (key != "Directories" && key != "ScaledDirectories") continue;
+        std::string_view list = line.substr(equals + 1);
+        while (!list.empty()) {
+            const auto comma = list.find(',');
+            std::string_view piece = list.substr(0, comma);
+            while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
+            while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
+            if (!piece.empty()) folders.emplace_back(piece);
+            if (folders.size() == kMostFolders) return folders;
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    return folders;
+}
+
+// The name of the theme in `folder`: the folder's own name.
+std::string_view themeName(std::string_view folder) {
+    return folder.substr(folder.rfind('/') + 1);
+}
+
+// What a theme's cache is to the toolkits. They read a cache no older than the theme's folder,
+// and trust it where no folder it covers is newer. Qt's reader (6.4) waits on a FIFO in its place
+// and checks every folder that the cache claims, four billion for a crafted one, before it knows
+// the file is broken: a theme with such a cache, or with one past the size of any, is hostile.
+enum class Cache { Unused, UpToDate, Hostile };
+
+Cache examineCache(const std::string& folder, Budget& budget) {
+    struct stat folderInfo {};
+    if (!budget.take(2) || ::stat(folder.c_str(), &folderInfo) != 0) return Cache::Unused;
+    const auto content = readRegularFile((folder + "/icon-theme.cache").c_str(), kLargestCache);
+    using Status = FileContent::Status;
+    const bool opened = content.status == Status::Read || content.status == Status::NotAFile ||
+                        content.status == Status::TooLarge;
+    if (!opened || content.info.st_mtime < folderInfo.st_mtime) return Cache::Unused;
+    if (content.status != Status::Read) return Cache::Hostile;
+    if (!budget.take(content.bytes.size() / 4096)) return Cache::Unused;
+    const IconCache cache(content.bytes);
+    if (cache.claimedFolders() > kMostFolders) return Cache::Hostile;
+    const auto folders = cache.folders();
+    if (!folders) return Cache::Unused;
+    for (const auto name : *folders) {
+        struct stat info {};
+        if (!budget.take(1)) return Cache::Unused;
+        if (::stat((folder + "/" + std::string(name)).c_str(), &info) == 0 &&
+            info.st_mtime > content.info.st_mtime) {
+            return Cache::Unused;
+        }
+    }
+    return Cache::UpToDate;
+}
+
+// An index.theme that a toolkit would wait on (a FIFO) or read however large it is.
+bool hostileIndex(const std::string& folder, Budget& budget) {
+    struct stat info {};
+    return budget.take(1) && ::stat((folder + "/index.theme").c_str(), &info) == 0 &&
+           (!S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > kLargestIndex);
+}
+
+// Whether the theme's cache names any of `names`, read once for all of them. A cache that cannot
+// be read now may.
+bool cacheNames(const std::string& folder, const Names& names, Budget& budget) {
+    const auto cache = readCache(folder, budget);
+    return !cache || IconCache(cache->bytes).namesAny(names);
+}
+
+// Passes each theme in `base` to `found`, with whether its cache is up to date. False where one of
+// them is hostile to a toolkit, or where the budget ends before all are looked at, so that one
+// may be.
+template <typename Found>
+bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) return true;
+    bool harmless = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        std::string folder = base + "/" + std::string(name);
+        struct stat info {};
+        if (!budget.take(1)) {
+            harmless = false;
+            break;
+        }
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+        const Cache cache = examineCache(folder, budget);
+        harmless = harmless && cache != Cache::Hostile && !hostileIndex(folder, budget);
+        found(std::move(folder), cache == Cache::UpToDate);
+    }
+    ::closedir(dir);
+    return harmless && !budget.spent();
+}
+
+}  // namespace
+
+bool holdsHostileTheme(const std::string& themeFolder) {
+    ThemeIcons::Budget budget;
+    return !findThemesIn(themeFolder, budget, [](const std::string&, bool) {});
+}
+
+std::optional<std::uint32_t> IconCache::number(std::size_t at, std::size_t bytes) const {
+    if (at > bytes_.size() || bytes_.size() - at < bytes) return std::nullopt;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes_[at + i]);
+    }
+    return value;
+}
+
+std::optional<std::string_view> IconCache::text(std::size_t at, std::size_t longest) const {
+    if (at >= bytes_.size()) return std::nullopt;
+    const std::string_view rest = bytes_.substr(at, longest + 1);
+    const auto end = rest.find('\0');
+    if (end == std::string_view::npos) return std::nullopt;  // unended, or longer than any
+    return rest.substr(0, end);
+}
+
+std::optional<std::vector<std::string_view>> IconCache::folders() const {
+    const auto major = number(0, 2);
+    const auto listAt = number(8);
+    if (major != 1u || !listAt) return std::nullopt;
+    const std::size_t list = *listAt;
+    const std::size_t count = number(list).value_or(kNone);
+    // An offset of four bytes per folder follows the count: a count the bytes cannot hold is
+    // a broken file's.
+    if (count > kMostFolders || (bytes_.size() - list - 4) / 4 < count) return std::nullopt;
+    std::vector<std::string_view> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto at = number(list + 4 + 4 * i);
+        const auto name = at ? text(*at, kLongestFolder) : std::nullopt;
+        if (!name) return std::nullopt;
+        names.push_back(*name);
+    }
+    return names;
+}
+
+std::uint32_t IconCache::claimedFolders() const {
+    const auto list = number(8);
+    return list ? number(*list).value_or(0) : 0;
+}
+
+bool IconCache::namesAny(const std::vector<std::string_view>& names) const {
+    const auto hashAt = number(4);
+    if (!hashAt) return true;
+    const std::size_t hash = *hashAt;
+    const std::size_t buckets = number(hash).value_or(0);
+    if (buckets == 0 || (bytes_.size() - hash - 4) / 4 < buckets) return true;
+    std::size_t steps = 0;
+    for (const auto name : names) {
+        auto icon = number(hash + 4 + 4 * (iconCacheHash(name) % buckets));
+        // Each icon of a chain holds its successor's offset, its name's and its pictures'. A
+        // loop in a broken file ends with the steps allowed.
+        for (; icon && *icon != kNone; icon = number(*icon)) {
+            if (++steps > kMostChainSteps) return true;
+            const auto nameAt = number(std::size_t{*icon} + 4);
+            const auto named = nameAt ? text(*nameAt, kLongestName) : std::nullopt;
+            if (!named || *named == name) return true;
+        }
+        if (!icon) return true;  // a chain cut short by a broken file: it may
+    }
+    return false;
+}
+
+unsigned iconCacheHash(std::string_view name) {
+    // The caches' own hash, over signed bytes.
+    std::uint32_t hash = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<std::uint32_t>(
+            static_cast<std::int32_t>(static_cast<signed char>(name[i])));
+        hash = i == 0 ? byte : (hash << 5) - hash + byte;
+    }
+    return hash;
+}
+
+ThemeIcons::ThemeIcons(std::vector<std::string> themeFolders,
+                       std::vector<std::string> pictureFolders)
+    : themeFolders_(std::move(themeFolders)), pictureFolders_(std::move(pictureFolders)) {}
+
+void ThemeIcons::findThemes(Budget& budget) {
+    themes_.emplace();
+    for (const auto& base : themeFolders_) {
+        const bool harmless = findThemesIn(base, budget, [this](std::string folder, bool cached) {
+            themes_->push_back({std::move(folder), cached});
+        });
+        refused_ = refused_ || !harmless;
+    }
+}
+
+bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budget) const {
+    // Each theme's cache, or its index.theme, is read once for all the names.
+    for (const auto& theme : *themes_) {
+        if (theme.cached) {
+            if (cacheNames(theme.folder, names, budget)) return true;
+            continue;
+        }
+        if (!budget.take(1)) return true;
+        auto folders = indexedFolders(theme.folder);
+        // A theme's index.theme may be in one of its folders alone: the user's hicolor folder
+        // (~/.local/share/icons/hicolor) has none, and the system's names its folders for both.
+        for (auto other = themes_->begin(); folders.empty() && other != themes_->end(); ++other) {
+            if (other->folder == theme.folder ||
+                themeName(other->folder) != themeName(theme.folder))
+                continue;
+            if (!budget.take(1)) return true;
+            folders = indexedFolders(other->folder);
+        }
+        for (const auto& folder : folders) {
+            if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
+        }
+    }
+    for (const auto& folder : pictureFolders_) {
+        if (anyPicture(folder, names, budget)) return true;
+    }
+    return false;
+}
+
+bool ThemeIcons::mayHave(std::string_view name) {
+    if (name.empty() || name.size() > kLongestName) return false;  // no file has such a name
+    if (name.find('/') != std::string_view::npos) return true;     // not a theme's name at all
+    Budget budget;
+    if (!themes_) findThemes(budget);
+    if (refused_) return false;
+    // The name, then each name it falls back to by dropping its last dash-separated part.
+    std::vector<std::string_view> names{name};
+    for (auto dash = name.rfind('-'); dash != std::string_view::npos && dash != 0;
+         dash = name.rfind('-')) {
+        name = name.substr(0, dash);
+        names.push_back(name);
+    }
+    return hasAny(names, budget);
+}
+
+}  // namespace orvanto::posix

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "qt/programicons.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+
+#include "posix/applicationicons.h"
+#include "posix/freedmemory.h"
+
+namespace orvanto::qt {
+
+ProgramIcons::ProgramIcons() {
+    // WORKAROUND: Qt's reader of icon-theme caches (QIconCacheGtkReader, Qt 6.4) waits on a FIFO
+    // in a cache's place, and walks every folder that a crafted cache claims, four billion of
+    // them, before it finds the file broken; any icon Qt then looks up in that theme, a message
+    // box's included, holds the event loop. The folders holding such a theme leave Qt's search
+    // paths before anything asks Qt for an icon.
+    const QStringList searched = QIcon::themeSearchPaths();
+    QStringList kept;
+    for (const QString& folder : searched) {
+        if (!folder.startsWith(QLatin1Char('/')) || !posix::holdsHostileTheme(folder.toStdString()))
+            kept.append(folder);
+    }
+    if (kept != searched) QIcon::setThemeSearchPaths(kept);
+}
+ProgramIcons::~ProgramIcons() = default;
+
+void ProgramIcons::startReading() {
+    if (applications_) return;
+    applications_ =
+        std::make_unique<posix::ApplicationIcons>(posix::ApplicationIcons::defaultFolders());
+    readSome();
+}
+
+void ProgramIcons::readSome() {
+    // A handful of files per turn keeps every turn short, even with a cold disk cache.
+    if (!applications_->readSome(8)) {
+        QTimer::singleShot(0, &reader_, [this] { readSome(); });
+        return;
+    }
+    posix::releaseFreedMemory();  // what reading the files took, for good
+    prepareSoon();
+}
+
+void ProgramIcons::prepare(std::vector<std::string> commandLines) {
+    std::reverse(commandLines.begin(), commandLines.end());
+    toPrepare_ = std::move(commandLines);
+    prepareSoon();
+}
+
+void ProgramIcons::prepareSoon() {
+    // Each in a turn of its own, never inside the rebuild that names them.
+    if (preparing_ || toPrepare_.empty() || !ready()) return;  // the reading's end comes back
+    preparing_ = true;
+    QTimer::singleShot(0, &reader_, [this] { prepareOne(); });
+}
+
+void ProgramIcons::prepareOne() {
+    preparing_ = false;
+    while (!toPrepare_.empty() && icons_.count(toPrepare_.back()) != 0) toPrepare_.pop_back();
+    if (toPrepare_.empty()) return;
+    icon(toPrepare_.back());
+    toPrepare_.pop_back();
+    if (!toPrepare_.empty()) {
+        prepareSoon();
+        return;
+    }
+    // The pictures decoded and scaled on the way would stay in Qt's pixmap cache.
+    QPixmapCache::clear();
+    posix::releaseFreedMemory();
+}
+
+bool ProgramIcons::ready() {
+    return applications_ && applications_->done();
+}
+
+const posix::ApplicationIcons& ProgramIcons::applications() {
+    if (!applications_) startReading();
+    applications_->readAll();  // the turns still queued find nothing left to read
+    return *applications_;
+}
+
+bool ProgramIcons::themeMayHave(const QString& name) {
+    if (!themes_) {
+        std::vector<std::string> themeFolders;
+        std::vector<std::string> pictureFolders;
+        // Qt's own resources (":/icons") hold no theme of ours; only folders on disk are asked.
+        for (const QString& folder : QIcon::themeSearchPaths()) {
+            if (folder.startsWith(QLatin1Char('/'))) themeFolders.push_back(folder.toStdString());
+        }
+        for (const QString& folder : QIcon::fallbackSearchPaths()) {
+            if (folder.startsWith(QLatin1Char('/'))) pictureFolders.push_back(folder.toStdString());
+        }
+        for (const auto& data : posix::ApplicationIcons::defaultDataFolders()) {
+            pictureFolders.push_back(data + "/pixmaps");
+        }
+        themes_.emplace(std::move(themeFolders), std::move(pictureFolders));
+    }
+    return themes_->mayHave(name.toStdString());
+}
+
+ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
+    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    if (!name.isEmpty() && !name.startsWith(QLatin1Char('/'))) {
+        if (themeMayHave(name) && QIcon::hasThemeIcon(name)) return {name, {}};
+        return {};
+    }
+    const QIcon drawn = icon(commandLine);
+    if (drawn.isNull()) return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    drawn.pixmap(QSize(16, 16)).save(&buffer, "PNG");
+    return {{}, png};
+}
+
+namespace {
+
+// `icon` at the menu's size only, at 1x and at the screen's ratio: an icon read from a file or a
+// theme keeps the whole pictures it decoded, which can be many times larger.
+QIcon atMenuSize(const QIcon& icon) {
+    const int side = QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QPixmap pixmap = icon.isNull() ? QPixmap() : icon.pixmap(QSize(side, side), 1.0);
+    if (pixmap.isNull()) return {};
+    QIcon small(pixmap);
+    if (const qreal ratio = qApp->devicePixelRatio(); ratio > 1.0) {
+        small.addPixmap(icon.pixmap(QSize(side, side), ratio));
+    }
+    return small;
+}
+
+}  // namespace
+
+QIcon ProgramIcons::icon(const std::string& commandLine) {
+    if (const auto known = icons_.find(commandLine); known != icons_.end()) return known->second;
+    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    QIcon found;
+    if (name.startsWith(QLatin1Char('/'))) {
+        if (QFileInfo(name).isFile()) found = QIcon(name);
+    } else if (!name.isEmpty() && themeMayHave(name)) {
+        found = QIcon::fromTheme(name);
+    }
+    return icons_.emplace(commandLine, atMenuSize(found)).first->second;
+}
+
+}  // namespace orvanto::qt

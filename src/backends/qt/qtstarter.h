@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/programstarter.h"
+#include "posix/launchedwindow.h"
+#include "posix/posixstarter.h"
+
+namespace orvanto::qt {
+
+// Starts programs through the process starter and gives them the show state the window system
+// allows: under X11 a program started minimized has its first top-level window iconified as soon
+// as the window manager lists it, within a few seconds. Each such launch gets a startup
+// notification id in DESKTOP_STARTUP_ID, and the desktop hears of it ("new", then "remove" once
+// the window is found or the time is up). A new window is the launch's by its _NET_STARTUP_ID,
+// else by the process in its _NET_WM_PID (the program or one of its descendants), else, when it
+// names neither, by a WM_CLASS that is the program's name; a window that was there before the
+// launch, listed or withdrawn, is never touched. It waits for the change of the root window's
+// client list rather than polling it, so a launch costs a handful of wakeups and the event loop
+// never waits. Wayland lets no program do that to another.
+class QtStarter final : public QObject,
+                        public platform::ProgramStarter,
+                        private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit QtStarter(posix::PosixStarter& starter);
+    ~QtStarter() override;
+
+    std::int64_t start(const std::string& commandLine, platform::ShowState show) override;
+    platform::ChosenProgram programFor(const std::string& path) const override {
+        return starter_.programFor(path);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Pending {
+        posix::Launch launch;
+        Clock::time_point giveUpAt;
+        std::set<unsigned long> listedBefore;  // windows there when it was started
+    };
+
+    std::int64_t startMinimized(const std::string& commandLine);
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // Iconifies the windows of waiting programs among the client list's new windows.
+    void clientListChanged();
+    // Forgets the programs whose time is up, and stops listening when none is left.
+    void giveUp();
+    void armTimer();
+    // Tells the desktop that a launch is over.
+    void finished(const Pending& pending);
+    void sendStartupMessage(const std::string& message);
+
+    posix::PosixStarter& starter_;
+    std::vector<Pending> pending_;
+    std::set<unsigned long> seen_;  // client windows whose maker has been looked at
+    QTimer timer_;
+    bool listening_ = false;  // for the client list's changes
+    bool filtering_ = false;  // the filter is installed
+    std::uint64_t launches_ = 0;
+    std::uint32_t userTime_ = 0;       // the X server time of the user's last key or button
+    int inputExtension_ = -1;          // XInput's major opcode, where the server has it
+    unsigned long messageWindow_ = 0;  // ours, named as the sender of startup messages
+};
+
+}  // namespace orvanto::qt

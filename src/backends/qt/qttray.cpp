@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+#include "qt/qttray.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+#include "qt/programicons.h"
+#include "qt/qticon.h"
+#include "qt/statusnotifieritem.h"
+#include "qt/x11window.h"
+
+namespace orvanto::qt {
+
+// While a box or dialog waits, Qt holds back every click on the XEmbed icon's window, as on any
+// window the box is modal to. The right button's release there still asks for the menu, which the
+// windows answer by bringing the box forward, so that the icon does not look dead.
+class QtTray::HeldBackClicks final : public QAbstractNativeEventFilter {
+public:
+    explicit HeldBackClicks(QtTray& tray) : tray_(tray) {}
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t" || QApplication::activeModalWidget() == nullptr) {
+            return false;
+        }
+        const unsigned long window = x11::rightButtonReleasedOn(message);
+        const QWidget* widget = window != 0 ? QWidget::find(window) : nullptr;
+        if (widget != nullptr && widget->inherits("QSystemTrayIconSys")) {
+            QTimer::singleShot(0, &tray_, [this] { tray_.requestMenu(); });
+        }
+        return false;  // Qt goes on holding it back
+    }
+
+private:
+    QtTray& tray_;
+};
+
+QtTray::QtTray(ProgramIcons* icons) : icons_(icons) {}
+QtTray::~QtTray() = default;
+
+bool QtTray::show(const std::string& tip) {
+    tip_ = QString::fromStdString(tip);
+    added_ = true;
+    hostSeen_ = false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!item_ && bus.isConnected()) {
+        item_ = std::make_unique<StatusNotifierItem>(
+            bus, tip_,
+            StatusNotifierItem::Handlers{[this] { requestMenu(); },
+                                         [this](int item) { choose(item); },
+                                         [this](bool present) { useHost(present); }});
+        item_->menu().setItems(menu_, menuIcons_);
+        if (!item_->show()) item_.reset();
+    }
+    useHost(item_ && item_->hostPresent());
+    return true;
+}
+
+void QtTray::useHost(bool statusNotifierHost) {
+    if (!added_) return;
+    onHost_ = statusNotifierHost;
+    hostSeen_ = hostSeen_ || onHost_;
+    if (onHost_) {
+        if (icon_) icon_->hide();  // one icon: the host's panel may take XEmbed icons too
+        nameMenuIconsSoon();
+        return;
+    }
+    // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
+    // its first tray icon, by whether a host is registered then. Made only while none is, that
+    // icon stays an XEmbed one for good, and never doubles ours.
+    if (!icon_ && item_ && item_->hostPresent()) {
+        onHost_ = hostSeen_ = true;
+        nameMenuIconsSoon();
+        return;
+    }
+    showXEmbedIcon();
+}
+
+void QtTray::showXEmbedIcon() {
+    if (!icon_) {
+        icon_ = std::make_unique<QSystemTrayIcon>();
+        connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::activated);
+        QCoreApplication::instance()->installEventFilter(this);
+        heldBack_ = std::make_unique<HeldBackClicks>(*this);
+        QCoreApplication::instance()->installNativeEventFilter(heldBack_.get());
+        icon_->setIcon(appIcon());
+        icon_->setToolTip(tip_);
+    }
+    if (!saidNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
+        saidNoTray_ = true;
+        std::fputs(
+            "Orvanto: no notification area is running yet; the icon appears as soon as one "
+            "starts.\n",
+            stderr);
+    }
+    // Qt docks the icon by itself whenever an XEmbed tray appears.
+    icon_->show();
+}
+
+bool QtTray::hostSeen() {
+    // The XEmbed tray is the X server's: the owner of its selection, asked without waiting on the
+    // tray itself.
+    if (added_ && !hostSeen_ && icon_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+        hostSeen_ = true;
+    }
+    return hostSeen_;
+}
+
+bool QtTray::remove() {
+    if (!added_) return false;
+    added_ = false;
+    onHost_ = false;
+    item_.reset();
+    if (icon_) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        QCoreApplication::instance()->removeNativeEventFilter(heldBack_.get());
+        heldBack_.reset();
+        icon_->hide();
+        icon_.reset();
+    }
+    awaitingRelease_ = false;
+    return true;
+}
+
+void QtTray::setMenuRequestHandler(MenuRequestHandler handler) {
+    menuRequested_ = std::move(handler);
+}
+
+void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
+    menu_ = items;
+    menuIcons_.clear();
+    if (item_) item_->menu().setItems(menu_);
+    if (icons_ != nullptr) {
+        std::vector<std::string> programs;
+        for (const auto& item : items) {
+            if (item.visible && !item.program.empty()) programs.push_back(item.program);
+        }
+        icons_->prepare(std::move(programs));  // so that the first popup finds them made
+    }
+    nameMenuIconsSoon();
+}
+
+void QtTray::nameMenuIconsSoon() {
+    // The icons follow from the event loop, so that neither the start nor a save waits on them,
+    // and only for a host that draws the menu itself: only such a host shows them, and looking
+    // them up in the icon theme costs memory for good.
+    if (icons_ == nullptr || !onHost_ || !menuIcons_.empty() || namingIcons_) return;
+    namingIcons_ = true;
+    QTimer::singleShot(0, this, [this] { nameMenuIcons(); });
+}
+
+void QtTray::nameMenuIcons() {
+    namingIcons_ = false;
+    if (!onHost_ || !item_ || !menuIcons_.empty()) return;
+    // Only once the installed applications are read: a host's menu never waits on them.
+    if (!icons_->ready()) {
+        namingIcons_ = true;
+        QTimer::singleShot(250, this, [this] { nameMenuIcons(); });
+        return;
+    }
+    std::vector<DBusMenu::Icon> icons;
+    icons.reserve(menu_.size());
+    for (const auto& item : menu_) {
+        ProgramIcons::Exported icon;
+        if (item.visible && !item.program.empty()) icon = icons_->exported(item.program);
+        icons.push_back({icon.themeName, icon.png});
+    }
+    menuIcons_ = std::move(icons);
+    if (item_) item_->menu().setItems(menu_, menuIcons_);
+}
+
+void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {
+    chosen_ = std::move(handler);
+}
+
+void QtTray::requestMenu() {
+    if (added_ && menuRequested_) menuRequested_();
+}
+
+void QtTray::choose(int item) {
+    if (added_ && chosen_) chosen_(item);
+}
+
+void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
+    // Only the right button asks for the menu, on its release; the other clicks open nothing.
+    if (reason != QSystemTrayIcon::Context) return;
+    if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
+        awaitingRelease_ = true;  // an XEmbed tray reports the press
+    } else {
+        // Queued, so that the menu's own event loop does not run inside Qt's signal.
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
+    }
+}
+
+bool QtTray::eventFilter(QObject* watched, QEvent* event) {
+    // WORKAROUND: a right press on the XEmbed icon within the double-click time of the last one
+    // comes as a double-click, which Qt's icon does not report: it is the press all the same, so
+    // that right-click, Esc and a quick right-click open the menu again, as on Windows.
+    if (event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+        watched->inherits("QSystemTrayIconSys")) {
+        awaitingRelease_ = true;
+    }
+    if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+        awaitingRelease_ = false;
+        QTimer::singleShot(0, this, [this] { requestMenu(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orvanto::qt

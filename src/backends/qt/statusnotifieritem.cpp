@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: MIT
+#include "qt/statusnotifieritem.h"
+
+#include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QMetaObject>
+#include <QtEndian>
+
+#include "qt/qticon.h"
+
+namespace orvanto::qt {
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+
+// The methods, in the order of kMethods.
+enum ItemMethod : std::size_t { kContextMenu, kActivate, kSecondaryActivate, kScroll };
+constexpr BusObject::Method kMethods[] = {
+    {QLatin1String("ContextMenu"), QLatin1String("ii")},
+    {QLatin1String("Activate"), QLatin1String("ii")},
+    {QLatin1String("SecondaryActivate"), QLatin1String("ii")},
+    {QLatin1String("Scroll"), QLatin1String("is")},
+};
+
+// Hosts pick the rendering nearest their panel's size; the largest ones only HiDPI panels need.
+constexpr int kLargestPixmap = 128;
+
+IconPixmap pixmapOf(const QImage& rendered) {
+    const QImage image = rendered.convertToFormat(QImage::Format_ARGB32);
+    IconPixmap pixmap{image.width(), image.height(), {}};
+    pixmap.argb.resize(static_cast<qsizetype>(image.width()) * image.height() * 4);
+    auto* out = reinterpret_cast<uchar*>(pixmap.argb.data());
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x, out += 4) qToBigEndian(row[x], out);
+    }
+    return pixmap;
+}
+
+}  // namespace
+
+StatusNotifierItem::StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers)
+    : BusObject(kItemInterface, kMethods),
+      connection_(std::move(connection)),
+      tip_(std::move(tip)),
+      handlers_(std::move(handlers)),
+      serviceName_(QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+                       .arg(QCoreApplication::applicationPid())),
+      menu_(connection_, handlers_.chosen) {
+    registerDBusTypes();
+    for (int size : kAppIconSizes) {
+        if (size <= kLargestPixmap) pixmaps_.append(pixmapOf(renderAppIcon(size)));
+    }
+}
+
+StatusNotifierItem::~StatusNotifierItem() {
+    hide();
+}
+
+bool StatusNotifierItem::hostPresent() const {
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
+                                              QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage answer = connection_.call(ask, QDBus::Block, 2000);
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+           answer.arguments().front().value<QDBusVariant>().variant().toBool();
+}
+
+bool StatusNotifierItem::show() {
+    if (shown_) return true;
+    if (!connection_.registerVirtualObject(kItemPath, this)) return false;
+    if (!menu_.publish() || !connection_.registerService(serviceName_)) {
+        connection_.unregisterObject(kItemPath);
+        return false;
+    }
+    shown_ = true;
+    watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, connection_,
+                                                     QDBusServiceWatcher::WatchForOwnerChange);
+    connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                watcherChanged(newOwner);
+            });
+    connection_.connect(kWatcherService, kWatcherPath, kWatcherService,
+                        QStringLiteral("StatusNotifierHostRegistered"), this,
+                        SLOT(hostRegistered()));
+    connection_.connect(kWatcherService, kWatcherPath, kWatcherService,
+                        QStringLiteral("StatusNotifierHostUnregistered"), this,
+                        SLOT(hostUnregistered()));
+    registerWithWatcher();
+    return true;
+}
+
+void StatusNotifierItem::hide() {
+    if (!shown_) return;
+    shown_ = false;
+    watcher_.reset();
+    connection_.disconnect(kWatcherService, kWatcherPath, kWatcherService,
+                           QStringLiteral("StatusNotifierHostRegistered"), this,
+                           SLOT(hostRegistered()));
+    connection_.disconnect(kWatcherService, kWatcherPath, kWatcherService,
+                           QStringLiteral("StatusNotifierHostUnregistered"), this,
+                           SLOT(hostUnregistered()));
+    // Hosts drop an item whose name leaves the bus.
+    connection_.unregisterService(serviceName_);
+    connection_.unregisterObject(kItemPath);
+}
+
+void StatusNotifierItem::watcherChanged(const QString& newOwner) {
+    if (newOwner.isEmpty()) {
+        if (handlers_.host) handlers_.host(false);
+        return;
+    }
+    // A watcher started or restarted: it knows no items yet.
+    registerWithWatcher();
+    askForHost();
+}
+
+void StatusNotifierItem::registerWithWatcher() {
+    auto call = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
+                                               QStringLiteral("RegisterStatusNotifierItem"));
+    call << serviceName_;
+    connection_.asyncCall(call);  // no watcher, no harm: the next one gets it
+}
+
+void StatusNotifierItem::askForHost() {
+    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
+                                              QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<QDBusVariant> reply = *call;
+                call->deleteLater();
+                if (shown_ && handlers_.host) {
+                    handlers_.host(!reply.isError() && reply.value().variant().toBool());
+                }
+            });
+}
+
+void StatusNotifierItem::hostRegistered() {
+    if (shown_ && handlers_.host) handlers_.host(true);
+}
+
+void StatusNotifierItem::hostUnregistered() {
+    if (shown_) askForHost();  // another host may still be there
+}
+
+QVariantMap StatusNotifierItem::properties() const {
+    return {
+        {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
+        {QStringLiteral("Id"), QStringLiteral("orvanto")},
+        {QStringLiteral("Title"), tip_},
+        {QStringLiteral("Status"), QStringLiteral("Active")},
+        {QStringLiteral("WindowId"), 0},
+        {QStringLiteral("IconThemePath"), QString()},
+        {QStringLiteral("IconName"), QString()},
+        {QStringLiteral("IconPixmap"), QVariant::fromValue(pixmaps_)},
+        {QStringLiteral("OverlayIconName"), QString()},
+        {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<IconPixmap>())},
+        {QStringLiteral("AttentionIconName"), QString()},
+        {QStringLiteral("AttentionIconPixmap"), QVariant::fromValue(QList<IconPixmap>())},
+        {QStringLiteral("AttentionMovieName"), QString()},
+        {QStringLiteral("ToolTip"), QVariant::fromValue(ToolTip{QString(), {}, tip_, QString()})},
+        // Not a menu only: the left button is a click of its own, which opens nothing.
+        {QStringLiteral("ItemIsMenu"), false},
+        {QStringLiteral("Menu"),
+         QVariant::fromValue(QDBusObjectPath(QString::fromLatin1(DBusMenu::kPath)))},
+    };
+}
+
+void StatusNotifierItem::requestMenu() const {
+    // On the program's thread, after the host has its answer.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [handler = handlers_.menuRequested] { handler(); },
+        Qt::QueuedConnection);
+}
+
+QDBusMessage StatusNotifierItem::answer(std::size_t method, const QDBusMessage& call) {
+    // The host's clicks: only its request for the menu opens anything, and a host that draws
+    // the menu itself never sends it. Activate, SecondaryActivate and Scroll open nothing.
+    if (method == kContextMenu) requestMenu();
+    return call.createReply();
+}
+
+QString StatusNotifierItem::introspect(const QString&) const {
+    return QStringLiteral(R"xml(<interface name="org.kde.StatusNotifierItem">
+  <property name="Category" type="s" access="read"/>
+  <property name="Id" type="s" access="read"/>
+  <property name="Title" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="WindowId" type="i" access="read"/>
+  <property name="IconThemePath" type="s" access="read"/>
+  <property name="IconName" type="s" access="read"/>
+  <property name="IconPixmap" type="a(iiay)" access="read"/>
+  <property name="OverlayIconName" type="s" access="read"/>
+  <property name="OverlayIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionIconName" type="s" access="read"/>
+  <property name="AttentionIconPixmap" type="a(iiay)" access="read"/>
+  <property name="AttentionMovieName" type="s" access="read"/>
+  <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+  <property name="ItemIsMenu" type="b" access="read"/>
+  <property name="Menu" type="o" access="read"/>
+  <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+  <signal name="NewTitle"/>
+  <signal name="NewIcon"/>
+  <signal name="NewAttentionIcon"/>
+  <signal name="NewOverlayIcon"/>
+  <signal name="NewToolTip"/>
+  <signal name="NewStatus"><arg name="status" type="s"/></signal>
+</interface>
+)xml");
+}
+
+}  // namespace orvanto::qt

@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "qt/dbusmenu.h"
+#include "qt/dbustypes.h"
+
+namespace orvanto::qt {
+
+// The icon as a StatusNotifierItem on the session bus, with its menu over DBusMenu. It registers
+// with the StatusNotifierWatcher whenever one is there: at start, when one appears later, and
+// again after one restarts. Qt's own item cannot: Qt picks its tray path once, at the first
+// icon, and never registers with a watcher that was not running then.
+class StatusNotifierItem final : public BusObject {
+    Q_OBJECT
+public:
+    struct Handlers {
+        std::function<void()> menuRequested;     // the host asked for the popup menu
+        std::function<void(int item)> chosen;    // a choice in the exported menu
+        std::function<void(bool present)> host;  // a host came or went
+    };
+
+    StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers);
+    ~StatusNotifierItem() override;
+
+    // Whether a host shows items now: a watcher runs and says a host registered with it. Asks
+    // the watcher and waits for its answer.
+    bool hostPresent() const;
+
+    // Puts the item on the bus and registers it with any watcher, now and from then on.
+    // False when the bus refused its name or objects.
+    bool show();
+    // Takes the item off the bus; hosts drop it.
+    void hide();
+
+    DBusMenu& menu() { return menu_; }
+    QString serviceName() const { return serviceName_; }
+
+    QString introspect(const QString& path) const override;
+
+private slots:
+    void hostRegistered();
+    void hostUnregistered();
+
+private:
+    void watcherChanged(const QString& newOwner);
+    void registerWithWatcher();
+    void askForHost();
+    QDBusMessage answer(std::size_t method, const QDBusMessage& call) override;
+    QVariantMap properties() const override;
+    void requestMenu() const;
+
+    QDBusConnection connection_;
+    QString tip_;
+    Handlers handlers_;
+    QString serviceName_;
+    DBusMenu menu_;
+    QList<IconPixmap> pixmaps_;
+    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    bool shown_ = false;
+};
+
+}  // namespace orvanto::qt
