@@ -101,7 +101,7 @@ for signal in INT HUP chosen; do
     ls "$tmp"/orvanto-run.*/passwd >/dev/null 2>&1 || fail "no password file while it runs"
     # The page is served, and only on loopback addresses.
     exec 3<>"/dev/tcp/127.0.0.1/$web" && printf 'GET /vnc.html HTTP/1.0\r\n\r\n' >&3 &&
-        head -n 1 <&3 | grep -q ' 200 ' || fail "vnc.html not served on port $web"
+        timeout 20 head -n 1 <&3 | grep -q ' 200 ' || fail "vnc.html not served on port $web"
     exec 3<&-
     listening=$(ss -ltnp 2>/dev/null | grep -E "pid=($(pgrep -s $run | paste -sd '|'))," || true)
     grep -Evq '(127\.0\.0\.1|\[::1\]):' <<<"$listening" && fail "it listens beyond loopback: $listening"
@@ -124,6 +124,8 @@ for signal in INT HUP chosen; do
 
     kill -$signal -- -$run
     for _ in $(seq 100); do pgrep -s $run >/dev/null || break; sleep 0.1; done
+    # Waited on for ten seconds at most: what is left then is said below, and ended.
+    kill -0 $run 2>/dev/null && { fail "scripts/run still runs 10 s after SIG$signal"; kill -KILL -- -$run 2>/dev/null; }
     wait $run
     left=$(pgrep -a -s $run)
     [ -z "$left" ] || { fail "left running: $left"; pkill -KILL -s $run; }
