@@ -110,14 +110,28 @@ std::function<void()> SettingsWindow::unlessSaving(void (SettingsWindow::*action
 
 void SettingsWindow::show() {
     if (!window_) {
-        window_.make();
-        load();
+        make();
     } else if (!shown_) {
-        showRows();  // the last save's rebuild may have brought names another copy added
+        window_.keep();  // shown again before "Close" freed it
+        showRows();      // the last save's rebuild may have brought names another copy added
     }
     window_->show();
     shown_ = true;
     window_->setFocus(entryList);
+}
+
+void SettingsWindow::make() {
+    const bool again = window_.released();
+    window_.make();
+    if (!again) {
+        load();
+        return;
+    }
+    // Freed by the last "Close": the rows it listed, then the boxes, the frame, the selection and
+    // the buttons as they were; then the names the rebuild brought, as a window kept would.
+    window_->listSetRows(entryList, rows_.rows());
+    window_.restore();
+    showRows();
 }
 
 void SettingsWindow::addRow(const std::string& name) {
@@ -289,6 +303,8 @@ void SettingsWindow::close() {
     entries_.rebuild();
     window_->hide();
     shown_ = false;
+    // What the window holds (its rows above all) is given back until it is shown again.
+    window_.release();
 }
 
 }  // namespace orvanto

@@ -74,7 +74,8 @@ public:
     SettingsWindow(Services services, HandlerGuard& guard, EditedEntries entries);
     ~SettingsWindow();
 
-    // Shows the window; the first time, it is made and loaded.
+    // Shows the window; the first time, it is made and loaded. "Close" frees the native window, and
+    // the next show() makes it again as it was.
     void show();
 
     void load();
@@ -99,6 +100,8 @@ public:
     platform::NativeWindow* window() const { return window_.get(); }
 
 private:
+    // Makes the native window: loaded the first time, else as "Close" left it.
+    void make();
     void addRow(const std::string& name);
     // Shows the table's names as the rows, unless they are the rows already.
     void showRows();

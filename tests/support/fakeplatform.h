@@ -64,6 +64,7 @@ public:
         controls[c].selected = -1;
     }
     int listIndex(int c) const override { return controls.at(c).selected; }
+    void listSelect(int c, int row) override { controls.at(c).selected = row; }
     void repaint(int) override { ++repaints; }
 
     // The user: types into a box, picks a row, presses a button or a key, or closes the window
@@ -107,6 +108,15 @@ public:
         if (whileBoxUp) std::exchange(whileBoxUp, nullptr)();
     }
     void endAfterLastWindow() override { ++ended; }
+    void later(std::function<void()> task) override { pending.push_back(std::move(task)); }
+    // The event loop's turn: runs what later() was given, as the handlers have returned.
+    void runPending() {
+        while (!pending.empty()) {
+            auto task = std::move(pending.front());
+            pending.erase(pending.begin());
+            task();
+        }
+    }
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
         auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));
@@ -141,7 +151,8 @@ public:
     // What the user and other programs do while the event loop is served in a wait, instead of
     // letting the time pass.
     std::function<void(std::chrono::milliseconds)> whileServing;
-    int served = 0;  // waits with the event loop served
+    int served = 0;                              // waits with the event loop served
+    std::vector<std::function<void()>> pending;  // what later() was given, not run yet
 };
 
 class FakeTray final : public platform::TrayService {

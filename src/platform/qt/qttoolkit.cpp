@@ -203,6 +203,10 @@ void QtToolkit::endAfterLastWindow() {
     QCoreApplication::exit(0);
 }
 
+void QtToolkit::later(std::function<void()> task) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+}
+
 void QtToolkit::serveEventsFor(std::chrono::milliseconds time) {
     // Timers, sockets (the bus, the hand-over) and painting go on; clicks and keys made now are
     // dropped rather than held, so that none of them lands after the wait on a window that has

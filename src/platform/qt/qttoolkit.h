@@ -31,6 +31,7 @@ public:
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endAfterLastWindow() override;
+    void later(std::function<void()> task) override;
     void serveEventsFor(std::chrono::milliseconds time) override;
 
 private:

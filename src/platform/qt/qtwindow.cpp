@@ -363,6 +363,12 @@ int QtWindow::listIndex(int control) const {
     return rows->selectedItems().isEmpty() ? -1 : rows->currentRow();
 }
 
+void QtWindow::listSelect(int control, int row) {
+    quiet_ = true;
+    list(control)->setCurrentRow(row);
+    quiet_ = false;
+}
+
 void QtWindow::repaint(int control) {
     this->control(control)->update();
 }

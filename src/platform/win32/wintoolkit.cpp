@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <vector>
 
@@ -146,6 +147,33 @@ bool WinToolkit::dialogMessage(MSG& message) {
     wchar_t name[32] = {};
     GetClassNameW(top, name, 32);
     return lstrcmpW(name, WinWindow::kClassName) == 0 && IsDialogMessageW(top, &message);
+}
+
+namespace {
+
+// The tasks later() holds, by the thread timer that runs each.
+std::map<UINT_PTR, std::function<void()>>& laterTasks() {
+    static std::map<UINT_PTR, std::function<void()>> tasks;
+    return tasks;
+}
+
+void CALLBACK runLater(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto& tasks = laterTasks();
+    const auto found = tasks.find(timer);
+    if (found == tasks.end()) return;
+    const auto task = std::move(found->second);
+    tasks.erase(found);
+    if (task) task();
+}
+
+}  // namespace
+
+void WinToolkit::later(std::function<void()> task) {
+    // A thread timer: every message loop of the thread dispatches it, a box's or a menu's too.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 0, runLater);
+    if (timer == 0) return;  // no timer left: the task's work stays undone, nothing is lost
+    laterTasks()[timer] = std::move(task);
 }
 
 void WinToolkit::endAfterLastWindow() {

@@ -23,6 +23,7 @@ public:
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override;
     bool openFile(platform::FileDialog& dialog) override;
     void endAfterLastWindow() override;
+    void later(std::function<void()> task) override;
 
     // Lets the program's windows take their keyboard messages (Tab between controls); true when
     // one did. The message loop asks before it dispatches.
