@@ -102,6 +102,8 @@ public:
 private:
     // Makes the native window: loaded the first time, else as "Close" left it.
     void make();
+    // A value that differs, all but surely, for rows that differ.
+    static std::size_t fingerprint(const std::vector<std::string>& rows);
     void addRow(const std::string& name);
     // Shows the table's names as the rows, unless they are the rows already.
     void showRows();
@@ -120,6 +122,7 @@ private:
     platform::FileDialog fileDialog_;
     bool shown_ = false;
     bool saving_ = false;
+    std::size_t freedRows_ = 0;  // the rows' fingerprint when "Close" freed the window
 };
 
 }  // namespace orvanto

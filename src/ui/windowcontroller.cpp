@@ -62,9 +62,10 @@ void WindowController::make() {
                                     [this](const platform::WindowEvent& event) { handle(event); });
 }
 
-void WindowController::release() {
+void WindowController::release(std::function<void()> freed) {
     if (!window_ || releaseDue_) return;
     releaseDue_ = true;
+    freed_ = std::move(freed);
     // Not now: the handler that asks runs inside the native window's own event.
     toolkit_.later([self = std::weak_ptr<WindowController*>(self_)] {
         if (const auto alive = self.lock()) (*alive)->free();
@@ -90,6 +91,7 @@ void WindowController::free() {
     }
     kept_ = std::move(kept);
     window_.reset();
+    if (const auto freed = std::exchange(freed_, nullptr)) freed();
 }
 
 void WindowController::restore() {

@@ -42,7 +42,8 @@ public:
     // what the user left in it: each control's text and whether it is enabled, and the selected
     // row of each list. A list's rows are its owner's to give back. make() before then keeps the
     // window as it is.
-    void release();
+    // `freed` runs once the window is freed.
+    void release(std::function<void()> freed = {});
     // Keeps the window that release() was to free.
     void keep() { releaseDue_ = false; }
     // Whether the window was freed by release() and its state waits for restore().
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<platform::NativeWindow> window_;
     std::optional<Kept> kept_;
     bool releaseDue_ = false;
+    std::function<void()> freed_;  // what release() runs after the window is freed
     // Dropped with the controller: a release still due then finds nothing to free.
     std::shared_ptr<WindowController*> self_ = std::make_shared<WindowController*>(this);
 };

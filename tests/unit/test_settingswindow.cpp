@@ -201,6 +201,7 @@ TEST_F(SettingsWindowTest, AWindowFreedByCloseComesBackAsItWasLeft) {
     EXPECT_NE(form.settingsWindow()->window(), nullptr) << "not inside its own handler";
     toolkit.runPending();
     EXPECT_EQ(form.settingsWindow()->window(), nullptr) << "freed after Close";
+    EXPECT_TRUE(form.settingsWindow()->rows().empty()) << "the table keeps the names, not the rows";
 
     form.openSettings();
     ASSERT_EQ(toolkit.windows.size(), 2u) << "made anew";

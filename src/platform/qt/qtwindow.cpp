@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -264,6 +265,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
 
 QtWindow::~QtWindow() {
     window_.reset();
+    // The style's renderings of the window's frames and buttons would stay in Qt's pixmap cache.
+    QPixmapCache::clear();
     posix::releaseFreedMemory();  // a window of many rows leaves much freed memory behind
 }
 
