@@ -196,7 +196,8 @@ until_true 5 settings || fail "the second start did not show the settings window
 settings=$(settings)
 sleep 0.3
 import -window root "$out/second-start.png"
-[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
+# Close freed the settings window, and the hand-over made it anew: one window more, no other.
+[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$((icons_before + 1))" ] ||
     fail "the second copy left a window behind"
 keys shift+Tab Return  # from the list back to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||
