@@ -12,9 +12,10 @@
 // "start_ns=" into the file ORVANTO_RECORD names, when it does), the context switches of all
 // the program's threads in the eight seconds after that Return, its memory then, and the same
 // two times for the second opening of the menu. With --menus, only the two openings, each
-// dismissed with Esc. With --settings SECONDS (Orvanto only), "Settings" is chosen in the menu:
-// the time from that Return to the window mapped and drawn, then "Close" is pressed (Tab to it,
-// Return): the time to the window gone, and the memory again SECONDS later.
+// dismissed with Esc, and the memory half a second after the second. With --settings SECONDS
+// (Orvanto only), "Settings" is chosen in the menu: the time from that Return to the window mapped
+// and drawn, then "Close" is pressed (Tab to it, Return): the time to the window gone, and the
+// memory again SECONDS later.
 //
 // With --host NAMES the tray host is the windows of those comma-separated class or instance
 // names (trayer unless given); a host that draws an icon in its own window (a
@@ -28,6 +29,7 @@
 // prints: NAME dock_ms=.. paint_ms=.. cpu_paint_ms=.. cpu_ms=.. rss_kb=.. uss_kb=.. priv_kb=..
 //         [menu_ms=.. drawn_ms=.. start_ms=.. switches=.. menu_rss_kb=.. menu_uss_kb=..
 //         menu_priv_kb=.. menu2_ms=.. drawn2_ms=..]
+//         [menu_ms=.. drawn_ms=.. menu2_ms=.. drawn2_ms=.. menus_rss_kb=.. menus_uss_kb=..]
 //         [settings_ms=.. settings_drawn_ms=.. close_ms=.. visit_rss_kb=.. visit_uss_kb=..
 //         visit_priv_kb=..]
 #include <X11/Xlib.h>
@@ -571,8 +573,12 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const Opening second = openMenu();
         key(display, XK_Escape);
-        std::printf(" menu_ms=%.2f drawn_ms=%.2f menu2_ms=%.2f drawn2_ms=%.2f", first.mapped,
-                    first.drawn, second.mapped, second.drawn);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::printf(
+            " menu_ms=%.2f drawn_ms=%.2f menu2_ms=%.2f drawn2_ms=%.2f menus_rss_kb=%ld "
+            "menus_uss_kb=%ld",
+            first.mapped, first.drawn, second.mapped, second.drawn, smaps(measured, "Rss:"),
+            uss(measured));
     } else if (mode == Mode::Settings) {
         // "Settings" is the third item from the menu's end: Up from no item selects the last.
         openMenu();

@@ -183,7 +183,11 @@ def main():
     row("Idle USS 15 s after a Settings visit, 10,000 entries", "large", "visit_uss_kb", kib)
     row("Idle private pages 15 s after a Settings visit, 10,000 entries, all", "large",
         "visit_priv_kb", kib)
-    row("Idle USS, 53 entries with icons, after the menu", "menu53", "uss_kb", kib)
+    row("Idle USS, 53 entries with icons", "menu53", "uss_kb", kib, "menu53_bare")
+    row("USS after two menus, 53 entries with icons", "menu53", "menus_uss_kb", kib,
+        "menu53_bare")
+    row("USS after two menus, 53 entries without icons", "menu53_bare", "menus_uss_kb", kib)
+    row("USS after two menus", "orvanto", "menus_uss_kb", kib, "mintray_qt")
     row("Icon's first pixels on xfce4-panel", "xfce_orvanto", "paint_ms", ms, "xfce_mintray_qt")
     row("Icon's first pixels on xfce4-panel, minimal Qt program", "xfce_mintray_qt", "paint_ms",
         ms)
