@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The least a Qt 6 tray program does: one icon drawn in memory and a menu opened when the right
-// button is released over it. The yardstick for the Linux program's start, memory and menu.
+// button is released over it. The yardstick for the Linux program's start, memory and menu; its
+// menu holds the items Orvanto's does with the one entry of the benchmark's store, so that the
+// two menus draw the same.
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
@@ -39,8 +41,9 @@ int main(int argc, char* argv[]) {
     pixels.fill(Qt::darkCyan);
     QSystemTrayIcon icon{QIcon(pixels)};
     QMenu menu;
-    menu.addAction(QStringLiteral("A"));
-    menu.addAction(QStringLiteral("B"));
+    for (const char* item : {"Helper", "Settings", "About...", "Exit"}) {
+        menu.addAction(QString::fromLatin1(item));
+    }
     ReleaseOpens opener(menu);
     app.installEventFilter(&opener);
     icon.setToolTip(QStringLiteral("Minimal"));

@@ -202,7 +202,8 @@ timeout 10 "$orvanto" >"$out/second.log" 2>&1 || fail "the second copy ended wit
 until_true 5 settings || fail "the second start did not show the settings window"
 settings=$(settings)
 screenshot second-start
-[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$icons_before" ] ||
+# Close freed the settings window, and the hand-over made it anew: one window more, no other.
+[ "$(xdotool search --classname '^orvanto$' | wc -l)" -le "$((icons_before + 1))" ] ||
     fail "the second copy left a window behind"
 keys shift+Tab Return  # from the list back to Close
 until_true 5 sh -c "[ -z \"\$(xdotool search --onlyvisible --name '^Orvanto Settings\$')\" ]" ||

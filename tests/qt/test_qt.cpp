@@ -164,6 +164,49 @@ TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
               (QList<QSize>{QSize(side, side)}));
 }
 
+// A menu opened again changes only the actions whose entry changed: a changed action makes Qt lay
+// the whole menu out anew.
+TEST(QtToolkit, AMenuOpenedAgainTouchesOnlyTheActionsThatChanged) {
+    test::TempFolder data;
+    std::filesystem::create_directories(data / "applications");
+    QImage picture(48, 48, QImage::Format_ARGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString((data / "viewer.png").string())));
+    test::writeFile(
+        data / "applications" / "viewer.desktop",
+        "[Desktop Entry]\nName=Viewer\nExec=viewer\nIcon=" + (data / "viewer.png").string() + "\n");
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    ProgramIcons icons;
+    QtToolkit toolkit(&icons);
+    std::vector<MenuItem> items = {
+        {"Viewer", true, "/usr/bin/viewer"}, {"Other", true, "/usr/bin/other"}, {"Settings", true}};
+    QMenu* seen = nullptr;
+    auto open = [&] {
+        const auto close = whenShown<QMenu>([&](QMenu* menu) {
+            seen = menu;
+            menu->close();
+        });
+        EXPECT_EQ(toolkit.popupMenu(items), -1);
+    };
+    open();
+    ASSERT_NE(seen, nullptr);
+    int changes = 0;
+    std::vector<QMetaObject::Connection> watches;
+    for (QAction* action : seen->actions()) {
+        watches.push_back(
+            QObject::connect(action, &QAction::changed, action, [&changes] { ++changes; }));
+    }
+    open();
+    EXPECT_EQ(changes, 0) << "nothing changed, nothing is touched";
+    EXPECT_FALSE(seen->actions().at(0)->icon().isNull()) << "the icon stays";
+
+    items[1].caption = "Renamed";
+    open();
+    EXPECT_EQ(changes, 1) << "only the renamed entry";
+    EXPECT_EQ(seen->actions().at(1)->text(), QStringLiteral("Renamed"));
+    for (const auto& watch : watches) QObject::disconnect(watch);
+}
+
 TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
     struct Case {
         std::string title;
@@ -340,6 +383,13 @@ TEST_F(QtWindowTest, ListShowsRowsWhereTheyAreInsertedAndReportsTheUsersChoice) 
     EXPECT_EQ(rows, (QStringList{"b", "Ä", "a"}));
     EXPECT_EQ(window.listIndex(SettingsWindow::entryList), -1);
     EXPECT_TRUE(events.empty()) << "our own changes are no clicks";
+
+    // A row selected by the program, as a window made again gets it back, and none again.
+    window.listSelect(SettingsWindow::entryList, 2);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), 2);
+    window.listSelect(SettingsWindow::entryList, -1);
+    EXPECT_EQ(window.listIndex(SettingsWindow::entryList), -1);
+    EXPECT_TRUE(events.empty()) << "our own selection is no click";
 }
 
 TEST_F(QtWindowTest, ButtonsBoxesEnablementFocusAndClose) {

@@ -67,6 +67,7 @@ public:
         controls[c].selected = -1;
     }
     int listIndex(int c) const override { return controls.at(c).selected; }
+    void listSelect(int c, int row) override { controls.at(c).selected = row; }
     void repaint(int) override { ++repaints; }
 
     // The user: types into a box, picks a row, presses a button or a key, or closes the window
@@ -120,6 +121,15 @@ public:
         return true;
     }
     void endAfterLastWindow() override { ++ended; }
+    void later(std::function<void()> task) override { pending.push_back(std::move(task)); }
+    // The event loop's turn: runs what later() was given, as the handlers have returned.
+    void runPending() {
+        while (!pending.empty()) {
+            auto task = std::move(pending.front());
+            pending.erase(pending.begin());
+            task();
+        }
+    }
     std::unique_ptr<platform::NativeWindow> createWindow(
         const platform::WindowSpec& layout, platform::WindowEventHandler onEvent) override {
         auto made = std::make_unique<FakeWindow>(layout, std::move(onEvent));
@@ -206,6 +216,7 @@ public:
     std::function<void(std::chrono::milliseconds)> whileServing;
     int served = 0;  // waits with the event loop served
     std::vector<std::shared_ptr<PendingTimer>> timers;
+    std::vector<std::function<void()>> pending;  // what later() was given, not run yet
 };
 
 class FakeTray final : public platform::TrayService {

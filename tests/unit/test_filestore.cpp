@@ -38,6 +38,7 @@ namespace orvanto {
 namespace {
 
 using posix::FileSettingsStore;
+using posix::IniDocument;
 
 posix::IcuText text;
 
@@ -333,7 +334,6 @@ TEST_F(FileStore, WhatCannotBeReadIsSkippedSaidAndNeverOverwritten) {
     const Case cases[] = {
         {"invalid UTF-8", good + "b=\xC3\x28\xFF\n", "not UTF-8", true},
         {"a NUL byte", good + std::string("b=x\0y\n", 6), "NUL byte", true},
-        {"a 1 MB line", good + "b=" + std::string(1 << 20, 'x') + "\n", "longer than", true},
         {"a 100 MB file", good + std::string(100 << 20, '#'), "larger than 16 MiB", false},
     };
     for (const auto& c : cases) {
@@ -424,10 +424,15 @@ TEST_F(FileStore, ValuesThatCouldNotBeReadBackAreNotSaved) {
     FileSettingsStore store(file(), text);
     ASSERT_TRUE(test::saveValues(store, {{"list", "a"}}).saved());
     const auto before = test::readFile(file());
-    const auto result = test::saveValues(store, {{"a", std::string(600 * 1024, 'x')}});
+    const auto result = test::saveValues(store, {{"a", std::string(17 << 20, 'x')}});
     EXPECT_FALSE(result.saved());
-    EXPECT_NE(result.reason.find("too long"), std::string::npos) << result.reason;
-    EXPECT_EQ(test::readFile(file()), before) << "the old file stays";
+    EXPECT_NE(result.reason.find("16 MiB"), std::string::npos) << result.reason;
+    EXPECT_TRUE(test::readFile(file()) == before) << "the old file stays";
+
+    // A long value that fits the file is one line the next read takes back whole.
+    const std::string longValue(600 * 1024, 'x');
+    ASSERT_TRUE(test::saveValues(store, {{"a", longValue}}).saved());
+    EXPECT_TRUE(FileSettingsStore(file(), text).get("Orvanto", "settings", "a", "") == longValue);
 }
 
 TEST_F(FileStore, AnyBytesRoundTripAndTheFileStaysUtf8) {
@@ -450,6 +455,46 @@ TEST(FileStorePath, FollowsXdgConfigHomeThenHome) {
     config.set("relative/is/ignored");
     const test::ScopedEnv home("HOME", "/home/someone");
     EXPECT_EQ(FileSettingsStore::defaultPath(), "/home/someone/.config/orvanto/settings.ini");
+}
+
+// A store of 100,000 entries keeps its list on one line of about 2 MB: it is read whole, and saved
+// again with one entry more. A line as long as the file may be is still one the file can hold.
+TEST_F(FileStore, AListOfAHundredThousandEntriesIsReadAndSaved) {
+    constexpr int kEntries = 100000;
+    std::string content = "[Orvanto/settings]\nlist=";
+    for (int i = 0; i < kEntries; ++i)
+        content += (i ? ",Program number " : "Program number ") + std::to_string(i);
+    content += '\n';
+    ASSERT_GT(content.size(), 1u << 20);
+    for (int i = 0; i < kEntries; ++i) {
+        content +=
+            "Program number " + std::to_string(i) + "=/usr/bin/program-" + std::to_string(i) + "\n";
+    }
+    std::filesystem::create_directories(file().parent_path());
+    test::writeFile(file(), content);
+    FileSettingsStore store(file(), text);
+    EntryTable table(text);
+    std::size_t count = 0;
+    readEntries(store, table, [&](const std::string&, std::size_t) { ++count; });
+    EXPECT_EQ(count, static_cast<std::size_t>(kEntries));
+    EXPECT_EQ(reportOf(store), "");
+    EXPECT_EQ(table.pathOf("program NUMBER 99999"), "/usr/bin/program-99999");
+
+    table.add("/usr/bin/one-more", "One more");
+    ASSERT_TRUE(test::saveTable(store, table, text).saved());
+    EXPECT_TRUE(keptAside(file().parent_path()).empty()) << "the file was readable: none set aside";
+    FileSettingsStore again(file(), text);
+    EntryTable back(text);
+    count = 0;
+    readEntries(again, back, [&](const std::string&, std::size_t) { ++count; });
+    EXPECT_EQ(count, static_cast<std::size_t>(kEntries + 1));
+    EXPECT_EQ(back.pathOf("One more"), "/usr/bin/one-more");
+
+    IniDocument document(text);
+    const auto problems =
+        document.parse("a=" + std::string(IniDocument::kLongestLine + 1, 'x') + "\n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems.front().reason.find("longer than 16 MiB"), std::string::npos);
 }
 
 TEST_F(FileStore, EntriesWrittenAndReadBackThroughTheFile) {

@@ -190,6 +190,82 @@ TEST_F(SettingsWindowTest, CloseSavesInListOrderRebuildsTheMenuAndHides) {
     EXPECT_EQ(window.text(S::nameBox), "kept") << "Load does not run again";
 }
 
+// "Close" frees the native window once its handler has returned; shown again, the window is made
+// anew as the user left it, and works on from there.
+TEST_F(SettingsWindowTest, AWindowFreedByCloseComesBackAsItWasLeft) {
+    auto& window = open();
+    window.pick(S::entryList, "calc");
+    window.type(S::pathBox, "/opt/calc --typed");
+    const auto rows = window.controls[S::entryList].rows;
+    window.click(S::closeButton);
+    EXPECT_NE(form.settingsWindow()->window(), nullptr) << "not inside its own handler";
+    toolkit.runPending();
+    EXPECT_EQ(form.settingsWindow()->window(), nullptr) << "freed after Close";
+    EXPECT_TRUE(form.settingsWindow()->rows().empty()) << "the table keeps the names, not the rows";
+
+    form.openSettings();
+    ASSERT_EQ(toolkit.windows.size(), 2u) << "made anew";
+    auto& again = *toolkit.windows.back();
+    EXPECT_TRUE(again.visible);
+    EXPECT_EQ(again.controls[S::entryList].rows, rows);
+    EXPECT_EQ(again.controls[S::entryList].rows.at(
+                  static_cast<std::size_t>(again.listIndex(S::entryList))),
+              "calc");
+    EXPECT_EQ(again.text(S::entryFrame), "calc");
+    EXPECT_EQ(again.text(S::nameBox), "calc");
+    EXPECT_EQ(again.text(S::pathBox), "/opt/calc --typed");
+    EXPECT_TRUE(again.enabled(S::applyButton));
+    EXPECT_TRUE(again.enabled(S::deleteButton));
+    EXPECT_EQ(again.text(S::addButton), "Add");
+    EXPECT_EQ(again.focus, S::entryList);
+
+    // The user goes on where they stopped: the typed path applies to the selected entry.
+    again.click(S::applyButton);
+    EXPECT_EQ(form.entryTable().pathOf("calc"), "/opt/calc --typed");
+    again.click(S::closeButton);
+    toolkit.runPending();
+    EXPECT_EQ(stored("calc"), "/opt/calc --typed");
+
+    // Freed with the buttons off and nothing selected, it comes back so.
+    form.openSettings();
+    auto& third = *toolkit.windows.back();
+    third.pick(S::entryList, "Notepad");
+    third.click(S::deleteButton);
+    third.click(S::closeButton);
+    toolkit.runPending();
+    form.openSettings();
+    auto& fourth = *toolkit.windows.back();
+    EXPECT_EQ(toolkit.windows.size(), 4u);
+    EXPECT_EQ(fourth.listIndex(S::entryList), -1);
+    EXPECT_FALSE(fourth.enabled(S::deleteButton));
+    EXPECT_EQ(fourth.text(S::nameBox), "");
+    EXPECT_EQ(fourth.controls[S::entryList].rows, (std::vector<std::string>{"calc", " Padded "}));
+}
+
+// Shown again before the window was freed, it is kept; names another program wrote come in at
+// the rebuild, and a window made anew lists them, with no row selected, as a kept one would.
+TEST_F(SettingsWindowTest, AWindowShownBeforeItIsFreedIsKeptAndNewNamesAreListed) {
+    auto& window = open();
+    window.pick(S::entryList, "calc");
+    window.click(S::closeButton);
+    form.openSettings();
+    toolkit.runPending();
+    EXPECT_EQ(form.settingsWindow()->window(), &window) << "kept: shown before it was freed";
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(toolkit.windows.size(), 1u);
+
+    settings.set(kApplication, kSection, kListKey, "Notepad,calc, Padded ,Added");
+    settings.set(kApplication, kSection, "Added", "/bin/added");
+    window.click(S::closeButton);
+    toolkit.runPending();
+    form.openSettings();
+    auto& again = *toolkit.windows.back();
+    EXPECT_EQ(toolkit.windows.size(), 2u);
+    EXPECT_EQ(again.controls[S::entryList].rows,
+              (std::vector<std::string>{"Added", "calc", "Notepad", " Padded "}));
+    EXPECT_EQ(again.listIndex(S::entryList), -1) << "the rows changed: no row is selected";
+}
+
 TEST_F(SettingsWindowTest, CloseSaysSoWhenTheStoreCannotSaveAndKeepsEverything) {
     auto& window = open();
     window.type(S::nameBox, "Typed");

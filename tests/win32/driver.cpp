@@ -395,6 +395,7 @@ void settingsWindow(const std::wstring& helper) {
     press(window, add);
     if (!waitFor([&] { return listRows(list).size() == 5; })) fail("Add did not add a row");
     if (listRows(list).front() != "Added entry") fail("the new row is not sorted into place");
+    const std::wstring leftPath = windowText(path);
     press(window, close);
     if (!waitFor([&] { return !IsWindowVisible(window); })) fail("Close did not hide it");
     if (storedList() !=
@@ -408,6 +409,33 @@ void settingsWindow(const std::wstring& helper) {
         fail("Close wrote over a REG_EXPAND_SZ value it did not change");
     }
     step("a REG_EXPAND_SZ entry starts expanded and Close leaves it as it was");
+
+    // Close freed the window; shown again, it is made anew as it was left.
+    if (!waitFor([&] { return !IsWindow(window); })) fail("Close did not free the window");
+    openMenu();
+    keys({VK_UP, VK_UP, VK_UP, VK_RETURN});
+    HWND again = nullptr;
+    if (!waitFor([&] {
+            again = FindWindowW(L"OrvantoWindow", L"Orvanto Settings");
+            return again != nullptr && IsWindowVisible(again);
+        })) {
+        fail("Settings did not open again");
+    }
+    HWND list2 = FindWindowExW(again, nullptr, L"ListBox", nullptr);
+    HWND del2 = child(again, L"Button", L"Delete");
+    HWND name2 = del2 != nullptr ? GetNextDlgTabItem(again, del2, FALSE) : nullptr;
+    HWND path2 = name2 != nullptr ? GetNextDlgTabItem(again, name2, FALSE) : nullptr;
+    if (!list2 || !path2) fail("a control of the window made again is missing");
+    if (listRows(list2).size() != 5 || listRows(list2).front() != "Added entry") {
+        fail("the window made again does not list the entries");
+    }
+    if (windowText(name2) != L"Added entry" || windowText(path2) != leftPath) {
+        fail("the window made again lost its boxes: " + utf8(windowText(name2)));
+    }
+    if (IsWindowEnabled(del2)) fail("Delete is on in the window made again");
+    press(again, child(again, L"Button", L"Close"));
+    if (!waitFor([&] { return !IsWindowVisible(again); })) fail("Close did not hide it again");
+    step("Close frees the window, and Settings comes back with the rows and boxes as they were");
 }
 
 // Starts another orvanto.exe; the caller closes its process handle.

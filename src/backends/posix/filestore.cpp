@@ -15,6 +15,9 @@
 
 namespace orvanto::posix {
 
+// Any file the store reads or writes holds only lines the document reads.
+static_assert(IniDocument::kLongestLine >= FileSettingsStore::kLargestFile);
+
 namespace {
 
 using Kind = platform::StoreProblem::Kind;
@@ -167,13 +170,6 @@ platform::SettingsStore::SaveResult FileSettingsStore::save(
     const std::string content = merged.serialize();
     if (content.size() > kLargestFile) {
         return fail("the settings would not fit in 16 MiB");
-    }
-    for (std::size_t start = 0; start < content.size();) {
-        const auto end = std::min(content.find('\n', start), content.size());
-        if (end - start > IniDocument::kLongestLine) {
-            return fail("a setting is too long to save in " + file_.string());
-        }
-        start = end + 1;
     }
     // What could not be read is kept aside whole, under a name of its own.
     if (!replacement.replace(content, unreadable)) {

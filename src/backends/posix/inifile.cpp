@@ -253,7 +253,7 @@ std::vector<IniDocument::Problem> IniDocument::parse(std::string_view content) {
             problems.push_back({number, std::move(reason)});
         };
         if (raw.size() > IniDocument::kLongestLine) {
-            unreadable("a line longer than 512 KiB");
+            unreadable("a line longer than 16 MiB");
             continue;
         }
         if (raw.find('\0') != std::string_view::npos) {

@@ -34,9 +34,9 @@ namespace orvanto::posix {
 // keys under a header that cannot be read.
 class IniDocument {
 public:
-    // Lines longer than this are no settings of ours: a damaged or foreign file. Nor is a
-    // document with such a line saved.
-    static constexpr std::size_t kLongestLine = 512 * 1024;
+    // A line may be as long as the settings file may be (the list of 100,000 entries is one line
+    // of about 2 MB); a longer one is no settings of ours.
+    static constexpr std::size_t kLongestLine = 16 * 1024 * 1024;
 
     explicit IniDocument(const platform::Text& text) : text_(&text) {}
 

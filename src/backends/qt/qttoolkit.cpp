@@ -175,20 +175,33 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].visible) shown.push_back(static_cast<int>(i));
     }
+    // Only what the last rebuild changed is touched: a changed action makes the menu lay itself
+    // out anew, which is most of what a second opening would cost.
+    bool changed = false;
     auto actions = menu_->actions();
     for (auto i = static_cast<qsizetype>(shown.size()); i < actions.size(); ++i) {
         menu_->removeAction(actions[i]);
         delete actions[i];
+        changed = true;
     }
     for (std::size_t k = 0; k < shown.size(); ++k) {
         const auto at = static_cast<qsizetype>(k);
         QAction* action = at < actions.size() ? actions[at] : menu_->addAction(QString());
-        action->setData(shown[k]);
-        const QString text = literalMenuText(items[static_cast<std::size_t>(shown[k])].caption);
-        if (action->text() != text) action->setText(text);
+        changed = changed || at >= actions.size();
         const auto& item = items[static_cast<std::size_t>(shown[k])];
+        if (action->data() != QVariant(shown[k])) action->setData(shown[k]);
+        const QString text = literalMenuText(item.caption);
+        if (action->text() != text) {
+            action->setText(text);
+            changed = true;
+        }
         const bool drawn = icons_ != nullptr && !item.program.empty();
-        action->setIcon(drawn ? icons_->icon(item.program) : QIcon());
+        const QIcon icon = drawn ? icons_->icon(item.program) : QIcon();
+        // The icons are kept by program, so an unchanged entry's icon is the same icon.
+        if (action->icon().cacheKey() != icon.cacheKey()) {
+            action->setIcon(icon);
+            changed = true;
+        }
     }
     std::unique_ptr<QTimer> keyboard;
     if (opening == platform::MenuOpening::Keyboard && !menu_->actions().isEmpty()) {
@@ -196,7 +209,8 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
     }
     QAction* chosen = menu_->exec(QCursor::pos());
     keyboard.reset();
-    posix::releaseFreedMemory();  // what drawing the menu took, for the rest of the day
+    // A menu that was laid out anew leaves what the old layout took; an unchanged one, nothing.
+    if (changed) posix::releaseFreedMemory();
     return chosen != nullptr ? chosen->data().toInt() : -1;
 }
 
@@ -290,6 +304,10 @@ bool QtToolkit::raiseWaiting() {
 
 void QtToolkit::endAfterLastWindow() {
     QCoreApplication::exit(0);
+}
+
+void QtToolkit::later(std::function<void()> task) {
+    QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
 }
 
 void QtToolkit::serveEventsFor(std::chrono::milliseconds time) {

@@ -35,6 +35,7 @@ public:
                                                 std::function<void()> handler) override;
     void endAfterLastWindow() override;
     bool raiseWaiting() override;
+    void later(std::function<void()> task) override;
     void serveEventsFor(std::chrono::milliseconds time) override;
 
 private:

@@ -7,7 +7,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "qt/programicons.h"
 #include "qt/qticon.h"
@@ -131,9 +133,39 @@ void QtTray::setMenuRequestHandler(MenuRequestHandler handler) {
 }
 
 void QtTray::setMenu(const std::vector<platform::MenuItem>& items) {
+    const auto same = [](const platform::MenuItem& a, const platform::MenuItem& b) {
+        return a.caption == b.caption && a.visible == b.visible && a.program == b.program;
+    };
+    // A rebuild that changed nothing leaves the menu, its icons and the hosts alone.
+    if (items.size() == menu_.size() &&
+        std::equal(items.begin(), items.end(), menu_.begin(), same)) {
+        return;
+    }
+    // The icons of the programs the menu still starts are kept; only new programs are looked up.
+    std::unordered_map<std::string, DBusMenu::Icon> named;
+    for (std::size_t i = 0; i < menu_.size() && i < menuIcons_.size(); ++i) {
+        if (menu_[i].visible && !menu_[i].program.empty()) named[menu_[i].program] = menuIcons_[i];
+    }
+    std::vector<DBusMenu::Icon> kept(items.size());
+    bool complete = !menuIcons_.empty();
+    for (std::size_t i = 0; i < items.size() && complete; ++i) {
+        if (!items[i].visible || items[i].program.empty()) continue;
+        const auto found = named.find(items[i].program);
+        if (found == named.end()) {
+            complete = false;
+        } else {
+            kept[i] = found->second;
+        }
+    }
     menu_ = items;
-    menuIcons_.clear();
-    if (item_) item_->menu().setItems(menu_);
+    if (complete) {
+        menuIcons_ = std::move(kept);
+        namedIcons_.clear();
+    } else {
+        menuIcons_.clear();
+        namedIcons_ = std::move(named);  // what nameMenuIcons need not look up again
+    }
+    if (item_) item_->menu().setItems(menu_, menuIcons_);
     if (icons_ != nullptr) {
         std::vector<std::string> programs;
         for (const auto& item : items) {
@@ -165,11 +197,17 @@ void QtTray::nameMenuIcons() {
     std::vector<DBusMenu::Icon> icons;
     icons.reserve(menu_.size());
     for (const auto& item : menu_) {
-        ProgramIcons::Exported icon;
-        if (item.visible && !item.program.empty()) icon = icons_->exported(item.program);
-        icons.push_back({icon.themeName, icon.png});
+        if (!item.visible || item.program.empty()) {
+            icons.emplace_back();
+        } else if (const auto known = namedIcons_.find(item.program); known != namedIcons_.end()) {
+            icons.push_back(known->second);
+        } else {
+            auto icon = icons_->exported(item.program);
+            icons.push_back({icon.themeName, icon.png});
+        }
     }
     menuIcons_ = std::move(icons);
+    namedIcons_.clear();
     if (item_) item_->menu().setItems(menu_, menuIcons_);
 }
 

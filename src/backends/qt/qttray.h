@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/trayservice.h"
 #include "qt/dbusmenu.h"
@@ -61,6 +64,8 @@ private:
     QString tip_;
     std::vector<platform::MenuItem> menu_;
     std::vector<DBusMenu::Icon> menuIcons_;  // each item's icon, as the host is given it
+    // The icons of the menu before the last rebuild, by program, until the new ones are named.
+    std::unordered_map<std::string, DBusMenu::Icon> namedIcons_;
     ProgramIcons* icons_;
     MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -286,6 +287,8 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
 
 QtWindow::~QtWindow() {
     window_.reset();
+    // The style's renderings of the window's frames and buttons would stay in Qt's pixmap cache.
+    QPixmapCache::clear();
     posix::releaseFreedMemory();  // a window of many rows leaves much freed memory behind
 }
 
@@ -385,6 +388,12 @@ void QtWindow::listSetRows(int control, const std::vector<std::string>& rows) {
 int QtWindow::listIndex(int control) const {
     QListWidget* rows = list(control);
     return rows->selectedItems().isEmpty() ? -1 : rows->currentRow();
+}
+
+void QtWindow::listSelect(int control, int row) {
+    quiet_ = true;
+    list(control)->setCurrentRow(row);
+    quiet_ = false;
 }
 
 void QtWindow::repaint(int control) {

@@ -33,6 +33,7 @@ public:
     void listClear(int control) override;
     void listSetRows(int control, const std::vector<std::string>& rows) override;
     int listIndex(int control) const override;
+    void listSelect(int control, int row) override;
     void repaint(int control) override;
 
     // The top-level widget and each control's, for tests.

@@ -56,9 +56,6 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection connection, QString tip, 
                        .arg(QCoreApplication::applicationPid())),
       menu_(connection_, handlers_.chosen) {
     registerDBusTypes();
-    for (int size : kAppIconSizes) {
-        if (size <= kLargestPixmap) pixmaps_.append(pixmapOf(renderAppIcon(size)));
-    }
 }
 
 StatusNotifierItem::~StatusNotifierItem() {
@@ -153,6 +150,16 @@ void StatusNotifierItem::hostUnregistered() {
     if (shown_) askForHost();  // another host may still be there
 }
 
+const QList<IconPixmap>& StatusNotifierItem::pixmaps() const {
+    // Made when a host first asks: on a bus without one (an XEmbed tray) they are never drawn.
+    if (pixmaps_.isEmpty()) {
+        for (int size : kAppIconSizes) {
+            if (size <= kLargestPixmap) pixmaps_.append(pixmapOf(renderAppIcon(size)));
+        }
+    }
+    return pixmaps_;
+}
+
 QVariantMap StatusNotifierItem::properties() const {
     return {
         {QStringLiteral("Category"), QStringLiteral("ApplicationStatus")},
@@ -162,7 +169,7 @@ QVariantMap StatusNotifierItem::properties() const {
         {QStringLiteral("WindowId"), 0},
         {QStringLiteral("IconThemePath"), QString()},
         {QStringLiteral("IconName"), QString()},
-        {QStringLiteral("IconPixmap"), QVariant::fromValue(pixmaps_)},
+        {QStringLiteral("IconPixmap"), QVariant::fromValue(pixmaps())},
         {QStringLiteral("OverlayIconName"), QString()},
         {QStringLiteral("OverlayIconPixmap"), QVariant::fromValue(QList<IconPixmap>())},
         {QStringLiteral("AttentionIconName"), QString()},

@@ -61,7 +61,8 @@ private:
     Handlers handlers_;
     QString serviceName_;
     DBusMenu menu_;
-    QList<IconPixmap> pixmaps_;
+    const QList<IconPixmap>& pixmaps() const;
+    mutable QList<IconPixmap> pixmaps_;  // the icon at each size, once a host asked
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     bool shown_ = false;
 };

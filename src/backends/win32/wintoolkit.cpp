@@ -208,6 +208,7 @@ std::unique_ptr<platform::Timer> WinToolkit::startTimer(std::chrono::millisecond
                                                         std::function<void()> handler) {
     return std::make_unique<WinTimer>(after, std::move(handler));
 }
+
 bool WinToolkit::raiseWaiting() {
     // Our boxes and dialogs are the dialog-class windows of this thread; the one the user can
     // answer is the one still enabled (a box disables the dialog it is modal to). The thread's
@@ -235,6 +236,33 @@ bool WinToolkit::raiseWaiting() {
     }
     bringToFront(search.found);
     return true;
+}
+
+namespace {
+
+// The tasks later() holds, by the thread timer that runs each.
+std::map<UINT_PTR, std::function<void()>>& laterTasks() {
+    static std::map<UINT_PTR, std::function<void()>> tasks;
+    return tasks;
+}
+
+void CALLBACK runLater(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    auto& tasks = laterTasks();
+    const auto found = tasks.find(timer);
+    if (found == tasks.end()) return;
+    const auto task = std::move(found->second);
+    tasks.erase(found);
+    if (task) task();
+}
+
+}  // namespace
+
+void WinToolkit::later(std::function<void()> task) {
+    // A thread timer: every message loop of the thread dispatches it, a box's or a menu's too.
+    const UINT_PTR timer = SetTimer(nullptr, 0, 0, runLater);
+    if (timer == 0) return;  // no timer left: the task's work stays undone, nothing is lost
+    laterTasks()[timer] = std::move(task);
 }
 
 void WinToolkit::endAfterLastWindow() {

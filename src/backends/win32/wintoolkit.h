@@ -29,6 +29,7 @@ public:
                                                 std::function<void()> handler) override;
     void endAfterLastWindow() override;
     bool raiseWaiting() override;
+    void later(std::function<void()> task) override;
 
     // Lets the program's windows take their keyboard messages (Tab between controls); true when
     // one did. The message loop asks before it dispatches.

@@ -366,6 +366,11 @@ int WinWindow::listIndex(int control) const {
     return row == LB_ERR ? -1 : static_cast<int>(row);
 }
 
+void WinWindow::listSelect(int control, int row) {
+    // The list box sends no LBN_SELCHANGE for a selection its owner makes.
+    SendMessageW(this->control(control), LB_SETCURSEL, static_cast<WPARAM>(row), 0);
+}
+
 void WinWindow::repaint(int control) {
     InvalidateRect(this->control(control), nullptr, TRUE);
 }

@@ -35,6 +35,7 @@ public:
     void listClear(int control) override;
     void listSetRows(int control, const std::vector<std::string>& rows) override;
     int listIndex(int control) const override;
+    void listSelect(int control, int row) override;
     void repaint(int control) override;
 
     HWND control(int index) const { return controls_.at(static_cast<std::size_t>(index)); }

@@ -2,6 +2,7 @@
 #include "settings/settingswindow.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "store/entrystore.h"
 #include "ui/formfont.h"
@@ -110,16 +111,39 @@ std::function<void()> SettingsWindow::unlessSaving(void (SettingsWindow::*action
 
 void SettingsWindow::show() {
     if (!window_) {
-        window_.make();
-        load();
+        make();
     } else if (!shown_) {
-        showRows();  // the last save's rebuild may have brought names another copy added
+        window_.keep();  // shown again before "Close" freed it
+        showRows();      // the last save's rebuild may have brought names another copy added
     }
     // Chosen again while it is open, it comes forward with the focus where the user left it.
     const bool opening = !shown_;
     window_->show();
     shown_ = true;
     if (opening) window_->setFocus(entryList);
+}
+
+void SettingsWindow::make() {
+    const bool again = window_.released();
+    window_.make();
+    if (!again) {
+        load();
+        return;
+    }
+    // Freed by the last "Close": the table's names, which are the rows it listed unless the
+    // rebuild brought others, then the boxes, the frame, the selection and the buttons as they
+    // were. A window kept would have shown new names with no row selected; so does this one.
+    const auto names = entries_.table.names();
+    rows_.assign(std::vector<std::string>(names.begin(), names.end()));
+    window_->listSetRows(entryList, rows_.rows());
+    window_.restore();
+    if (fingerprint(rows_.rows()) != freedRows_) window_->listSelect(entryList, -1);
+}
+
+std::size_t SettingsWindow::fingerprint(const std::vector<std::string>& rows) {
+    std::size_t print = rows.size();
+    for (const auto& row : rows) print = print * 1000003u ^ std::hash<std::string>{}(row);
+    return print;
 }
 
 void SettingsWindow::addRow(const std::string& name) {
@@ -291,6 +315,13 @@ void SettingsWindow::close() {
     entries_.rebuild();
     window_->hide();
     shown_ = false;
+    // What the window holds (its rows above all) is given back until it is shown again, and the
+    // sorted copy of the names with it: the table keeps them.
+    window_.release([this] {
+        freedRows_ = fingerprint(rows_.rows());
+        std::vector<std::string> none;
+        rows_.assign(std::move(none));
+    });
 }
 
 }  // namespace orvanto

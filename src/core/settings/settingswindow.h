@@ -74,7 +74,8 @@ public:
     SettingsWindow(Services services, HandlerGuard& guard, EditedEntries entries);
     ~SettingsWindow();
 
-    // Shows the window; the first time, it is made and loaded.
+    // Shows the window; the first time, it is made and loaded. "Close" frees the native window, and
+    // the next show() makes it again as it was.
     void show();
 
     void load();
@@ -99,6 +100,10 @@ public:
     platform::NativeWindow* window() const { return window_.get(); }
 
 private:
+    // Makes the native window: loaded the first time, else as "Close" left it.
+    void make();
+    // A value that differs, all but surely, for rows that differ.
+    static std::size_t fingerprint(const std::vector<std::string>& rows);
     void addRow(const std::string& name);
     // Shows the table's names as the rows, unless they are the rows already.
     void showRows();
@@ -117,6 +122,7 @@ private:
     platform::FileDialog fileDialog_;
     bool shown_ = false;
     bool saving_ = false;
+    std::size_t freedRows_ = 0;  // the rows' fingerprint when "Close" freed the window
 };
 
 }  // namespace orvanto

@@ -56,9 +56,58 @@ void WindowController::onDrop(std::function<void(const std::string& file)> actio
 }
 
 void WindowController::make() {
+    releaseDue_ = false;
     if (window_) return;
     window_ = toolkit_.createWindow(layout_,
                                     [this](const platform::WindowEvent& event) { handle(event); });
+}
+
+void WindowController::release(std::function<void()> freed) {
+    if (!window_ || releaseDue_) return;
+    releaseDue_ = true;
+    freed_ = std::move(freed);
+    // Not now: the handler that asks runs inside the native window's own event.
+    toolkit_.later([self = std::weak_ptr<WindowController*>(self_)] {
+        if (const auto alive = self.lock()) (*alive)->free();
+    });
+}
+
+void WindowController::free() {
+    if (!releaseDue_ || !window_) return;
+    releaseDue_ = false;
+    Kept kept;
+    const auto count = layout_.controls.size();
+    kept.texts.resize(count);
+    kept.enabled.resize(count, true);
+    kept.selected.resize(count, -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const int control = static_cast<int>(i);
+        if (layout_.controls[i].kind == platform::ControlKind::ListBox) {
+            kept.selected[i] = window_->listIndex(control);
+        } else {
+            kept.texts[i] = window_->text(control);
+        }
+        kept.enabled[i] = window_->enabled(control);
+    }
+    kept_ = std::move(kept);
+    window_.reset();
+    if (const auto freed = std::exchange(freed_, nullptr)) freed();
+}
+
+void WindowController::restore() {
+    if (!window_ || !kept_) return;
+    const Kept kept = std::move(*kept_);
+    kept_.reset();
+    for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
+        const int control = static_cast<int>(i);
+        const auto& spec = layout_.controls[i];
+        if (spec.kind == platform::ControlKind::ListBox) {
+            if (kept.selected[i] >= 0) window_->listSelect(control, kept.selected[i]);
+        } else if (kept.texts[i] != spec.text) {
+            window_->setText(control, kept.texts[i]);
+        }
+        if (!kept.enabled[i]) window_->setEnabled(control, false);
+    }
 }
 
 void WindowController::handle(const platform::WindowEvent& event) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,21 @@ public:
     // Runs `action` with the file dropped on the window, where its layout takes them.
     void onDrop(std::function<void(const std::string& file)> action);
 
-    // Makes the native window, hidden, unless it is made already.
+    // Makes the native window, hidden, unless it is made already. Made again after release(),
+    // the window is as the layout made it until restore().
     void make();
+    // Frees the native window and all it holds once the running handler has returned, and keeps
+    // what the user left in it: each control's text and whether it is enabled, and the selected
+    // row of each list. A list's rows are its owner's to give back. make() before then keeps the
+    // window as it is.
+    // `freed` runs once the window is freed.
+    void release(std::function<void()> freed = {});
+    // Keeps the window that release() was to free.
+    void keep() { releaseDue_ = false; }
+    // Whether the window was freed by release() and its state waits for restore().
+    bool released() const { return kept_.has_value(); }
+    // Gives a window made again what it held when it was freed: its lists' rows must be back.
+    void restore();
     explicit operator bool() const { return window_ != nullptr; }
     platform::NativeWindow* get() const { return window_.get(); }
     platform::NativeWindow* operator->() const { return window_.get(); }
@@ -49,7 +63,20 @@ private:
     platform::WindowSpec layout_;
     std::vector<std::function<void()>> actions_;
     std::function<void(const std::string&)> drop_;
+    // What a freed window held, control by control.
+    struct Kept {
+        std::vector<std::string> texts;
+        std::vector<bool> enabled;
+        std::vector<int> selected;  // a list's selected row, or -1
+    };
+    void free();
+
     std::unique_ptr<platform::NativeWindow> window_;
+    std::optional<Kept> kept_;
+    bool releaseDue_ = false;
+    std::function<void()> freed_;  // what release() runs after the window is freed
+    // Dropped with the controller: a release still due then finds nothing to free.
+    std::shared_ptr<WindowController*> self_ = std::make_shared<WindowController*>(this);
 };
 
 }  // namespace orvanto

@@ -77,6 +77,10 @@ public:
     // Ends the event loop, and so the program: its last window went.
     virtual void endAfterLastWindow() = 0;
 
+    // Runs `task` from the event loop, after the handler that asks for it has returned: a window
+    // can free itself from one of its own handlers that way.
+    virtual void later(std::function<void()> task) = 0;
+
     // Lets the event loop serve the icon, the session bus, the hand-over and timers for about
     // `time`, and returns; clicks and keys meanwhile are dropped. A toolkit whose stores never
     // wait on another program (the registry has no lock) leaves this as it is: it returns at once.

@@ -114,6 +114,8 @@ public:
     // Replaces every row with `rows`, in their order, at once; no row is selected afterwards.
     virtual void listSetRows(int control, const std::vector<std::string>& rows) = 0;
     virtual int listIndex(int control) const = 0;  // the selected row, or -1
+    // Selects `row` (-1: none), as the user would, but reports nothing.
+    virtual void listSelect(int control, int row) = 0;
     virtual void repaint(int control) = 0;
 };
 
