@@ -186,7 +186,7 @@ TEST(QtToolkit, AMenuOpenedAgainTouchesOnlyTheActionsThatChanged) {
             seen = menu;
             menu->close();
         });
-        EXPECT_EQ(toolkit.popupMenu(items), -1);
+        EXPECT_EQ(toolkit.popupMenu(items, platform::MenuOpening::Pointer), -1);
     };
     open();
     ASSERT_NE(seen, nullptr);
