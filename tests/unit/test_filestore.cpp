@@ -480,7 +480,7 @@ TEST_F(FileStore, AListOfAHundredThousandEntriesIsReadAndSaved) {
     EXPECT_EQ(reportOf(store), "");
     EXPECT_EQ(table.pathOf("program NUMBER 99999"), "/usr/bin/program-99999");
 
-    table.add("/usr/bin/one-more", "One more");
+    table.add("One more", "/usr/bin/one-more");
     ASSERT_TRUE(test::saveTable(store, table, text).saved());
     EXPECT_TRUE(keptAside(file().parent_path()).empty()) << "the file was readable: none set aside";
     FileSettingsStore again(file(), text);
