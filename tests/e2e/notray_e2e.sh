@@ -29,12 +29,11 @@ cd "$out"
 # The program waits this long for a tray before it says that there is none.
 wait_seconds=10
 box() { first_window --onlyvisible --name '^Orvanto$'; }
+# Any of the program's icon windows taken in by a tray host (harness.sh's docked, for each).
 icon_docked() {
-    local w tree
-    for w in $(xdotool search --classname '^orvanto$' 2>/dev/null); do
-        tree=$(xwininfo -id "$w" -tree 2>/dev/null) || continue
-        [ "$(sed -n 's/^ *Root window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" != \
-          "$(sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p' <<<"$tree")" ] && return 0
+    local icon
+    for icon in $(xdotool search --classname '^orvanto$' 2>/dev/null); do
+        docked 2>/dev/null && return 0
     done
     return 1
 }
