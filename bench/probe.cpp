@@ -13,9 +13,10 @@
 // the program's threads in the eight seconds after that Return, its memory then, and the same
 // two times for the second opening of the menu. With --menus, only the two openings, each
 // dismissed with Esc, and the memory half a second after the second. With --settings SECONDS
-// (Orvanto only), "Settings" is chosen in the menu: the time from that Return to the window mapped
-// and drawn, then "Close" is pressed (Tab to it, Return): the time to the window gone, and the
-// memory again SECONDS later.
+// (Orvanto only), the menu is opened and dismissed and the memory taken SECONDS later; then
+// "Settings" is chosen in the menu: the time from that Return to the window mapped and drawn,
+// then "Close" is pressed (Tab to it, Return): the time to the window gone, and the memory again
+// SECONDS later.
 //
 // With --host NAMES the tray host is the windows of those comma-separated class or instance
 // names (trayer unless given); a host that draws an icon in its own window (a
@@ -30,8 +31,8 @@
 //         [menu_ms=.. drawn_ms=.. start_ms=.. switches=.. menu_rss_kb=.. menu_uss_kb=..
 //         menu_priv_kb=.. menu2_ms=.. drawn2_ms=..]
 //         [menu_ms=.. drawn_ms=.. menu2_ms=.. drawn2_ms=.. menus_rss_kb=.. menus_uss_kb=..]
-//         [settings_ms=.. settings_drawn_ms=.. close_ms=.. visit_rss_kb=.. visit_uss_kb=..
-//         visit_priv_kb=..]
+//         [before_uss_kb=.. before_priv_kb=.. settings_ms=.. settings_drawn_ms=.. close_ms=..
+//         visit_rss_kb=.. visit_uss_kb=.. visit_priv_kb=..]
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -580,6 +581,13 @@ int main(int argc, char* argv[]) {
             first.mapped, first.drawn, second.mapped, second.drawn, smaps(measured, "Rss:"),
             uss(measured));
     } else if (mode == Mode::Settings) {
+        // A user who opens Settings has opened the menu: the memory before the visit is taken
+        // SECONDS after a menu opened and dismissed, so that the line compares like with like.
+        openMenu();
+        key(display, XK_Escape);
+        std::this_thread::sleep_for(std::chrono::seconds(visitSeconds));
+        const long beforeUss = uss(measured);
+        const long beforePrivate = privatePages(measured);
         // "Settings" is the third item from the menu's end: Up from no item selects the last.
         openMenu();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -618,10 +626,10 @@ int main(int argc, char* argv[]) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(visitSeconds));
         std::printf(
-            " settings_ms=%.2f settings_drawn_ms=%.2f close_ms=%.2f visit_rss_kb=%ld "
-            "visit_uss_kb=%ld visit_priv_kb=%ld",
-            settings.mapped, settings.drawn, closeMs, smaps(measured, "Rss:"), uss(measured),
-            privatePages(measured));
+            " before_uss_kb=%ld before_priv_kb=%ld settings_ms=%.2f settings_drawn_ms=%.2f"
+            " close_ms=%.2f visit_rss_kb=%ld visit_uss_kb=%ld visit_priv_kb=%ld",
+            beforeUss, beforePrivate, settings.mapped, settings.drawn, closeMs,
+            smaps(measured, "Rss:"), uss(measured), privatePages(measured));
     }
     std::printf("\n");
     std::fflush(stdout);

@@ -178,8 +178,10 @@ def main():
     row("Start to icon painted, 10,000 entries", "large", "paint_ms", ms)
     row("Start to icon painted, 100,000 entries", "settings100000", "paint_ms", ms)
     row("Idle USS, 0 entries", "settings0", "uss_kb", kib)
+    row("Idle USS 15 s after a menu, 0 entries", "settings0", "before_uss_kb", kib)
     row("Idle USS 15 s after a Settings visit, 0 entries", "settings0", "visit_uss_kb", kib)
     row("Idle USS, 10,000 entries", "large", "uss_kb", kib, "settings0")
+    row("Idle USS 15 s after a menu, 10,000 entries", "large", "before_uss_kb", kib)
     row("Idle USS 15 s after a Settings visit, 10,000 entries", "large", "visit_uss_kb", kib)
     row("Idle private pages 15 s after a Settings visit, 10,000 entries, all", "large",
         "visit_priv_kb", kib)
@@ -249,13 +251,13 @@ def main():
            runs.paired("orvanto_bus_full", "mintray_qt_bus_full", "menu_uss_kb"), 1.1)
     budget("USS after one menu with a session bus, × yad",
            runs.paired("orvanto_bus_full", "yad_bus_full", "menu_uss_kb"), 0.65)
-    budget("Idle USS 15 s after a Settings visit − before it, 0 entries",
-           runs.paired("settings0", "settings0", "visit_uss_kb", "uss_kb",
+    budget("Idle USS 15 s after a Settings visit − before it (15 s after a menu), 0 entries",
+           runs.paired("settings0", "settings0", "visit_uss_kb", "before_uss_kb",
                        lambda a, b: a - b), 256, " KiB")
     text_kib = 2 * args.text_bytes * 10000 / 1024
-    budget(f"Idle USS 15 s after a Settings visit, 10,000 entries, − with none, less twice "
-           f"their text ({text_kib:.0f} KiB)",
-           runs.paired("large", "settings0", "visit_uss_kb", "uss_kb",
+    budget(f"Idle USS 15 s after a Settings visit, 10,000 entries, − with none before it, less "
+           f"twice their text ({text_kib:.0f} KiB)",
+           runs.paired("large", "settings0", "visit_uss_kb", "before_uss_kb",
                        lambda a, b: a - b - text_kib), 256, " KiB")
     budget("Private memory per entry before Settings, × its text",
            runs.paired("large", "settings0", "uss_kb", "uss_kb",

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -289,6 +290,11 @@ QtWindow::~QtWindow() {
     window_.reset();
     // The style's renderings of the window's frames and buttons would stay in Qt's pixmap cache.
     QPixmapCache::clear();
+    // Qt keeps every font engine it loaded (the window's faces, their shaping tables and glyph
+    // caches, about 0.4 MB) for the rest of the process. Dropping the font cache frees those no
+    // font uses any more; a font still shown (the menu's, another window's) notices that its
+    // engine came from the dropped cache and loads it again when it is next drawn.
+    QFont::cleanup();
     posix::releaseFreedMemory();  // a window of many rows leaves much freed memory behind
 }
 
