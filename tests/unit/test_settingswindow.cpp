@@ -563,6 +563,19 @@ TEST(SortedRows, AlphabeticalWithoutRegardToCaseWhateverTheOrderOfAdding) {
         SortedRows rows(text);
         for (auto& row : shuffled) rows.insert(row);
         ASSERT_EQ(rows.rows(), expected) << "round " << round;
+        SortedRows all(text);
+        all.assign(shuffled);  // the whole list at once sorts by keys: the same order
+        ASSERT_EQ(all.rows(), expected) << "round " << round;
+    }
+    // The keys order every pair as the collation does, and tie exactly where it does.
+    auto cases = expected;
+    cases.insert(cases.end(), {"", "ab ", "A-B", "æ", "ß", "ss", "中文", "日本", "é", "e\xCC\x81"});
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const auto& a : cases) {
+        for (const auto& b : cases) {
+            EXPECT_EQ(sign(text.sortKey(a).compare(text.sortKey(b))), text.compare(a, b))
+                << '"' << a << "\" and \"" << b << '"';
+        }
     }
 }
 

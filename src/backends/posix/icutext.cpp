@@ -60,7 +60,7 @@ std::string IcuText::foldCase(std::string_view text) const {
     return utf8;
 }
 
-int IcuText::compare(std::string_view a, std::string_view b) const {
+const IcuText::Collators& IcuText::collators() const {
     if (!collators_) {
         // The C and POSIX locales collate like strcmp, capitals first: use the common order.
         icu::Locale locale = icu::Locale::getDefault();
@@ -81,11 +81,34 @@ int IcuText::compare(std::string_view a, std::string_view b) const {
         collators_->alphabetical->setAttribute(UCOL_ALTERNATE_HANDLING, UCOL_SHIFTED, status);
         collators_->alphabetical->setMaxVariable(UCOL_REORDER_CODE_CURRENCY, status);
     }
+    return *collators_;
+}
+
+int IcuText::compare(std::string_view a, std::string_view b) const {
     UErrorCode status = U_ZERO_ERROR;
     // Straight from UTF-8: a sort of many rows would otherwise spend most of its time converting.
-    return sign(collators_->alphabetical->compareUTF8(
+    return sign(collators().alphabetical->compareUTF8(
         icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status));
+}
+
+std::string IcuText::sortKey(std::string_view text) const {
+    const icu::UnicodeString source = unicode(text);
+    const icu::Collator& collator = *collators().alphabetical;
+    // Room for the usual key (primary and secondary weights of each unit, and the levels'
+    // separators); a longer one is asked for again at its size.
+    std::string key(static_cast<std::size_t>(source.length()) * 3 + 8, '\0');
+    auto write = [&] {
+        return collator.getSortKey(source, reinterpret_cast<uint8_t*>(key.data()),
+                                   static_cast<int32_t>(key.size()));
+    };
+    int32_t length = write();
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = write();
+    }
+    key.resize(length > 0 ? static_cast<std::size_t>(length - 1) : 0);  // without its final NUL
+    return key;
 }
 
 }  // namespace orvanto::posix

@@ -22,6 +22,10 @@ public:
     // beside their base letter, without regard to case, blanks or punctuation. Negative, zero
     // when the two collate alike (which distinct texts may), or positive.
     virtual int compare(std::string_view a, std::string_view b) const = 0;
+
+    // A key of `text` for sorting many texts: two keys compared byte by byte, as unsigned bytes,
+    // order their texts as compare() does, and are equal exactly when compare() gives zero.
+    virtual std::string sortKey(std::string_view text) const = 0;
 };
 
 }  // namespace orvanto::platform
