@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
 #include "posix/startupnotification.h"
@@ -25,9 +27,12 @@ constexpr std::chrono::milliseconds kGiveUp{5000};
 // No startup id a launcher makes is longer; one that is can only be someone else's.
 constexpr long kStartupIdLongs = 256;
 
+QNativeInterface::QX11Application* x11Application() {
+    return qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
 Display* x11Display() {
-    auto* x11 =
-        qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = x11Application();
     return x11 != nullptr ? x11->display() : nullptr;
 }
 
@@ -86,21 +91,28 @@ std::optional<std::string> text(Display* display, Window window, Atom property, 
 // The windows of the top `depth` levels below the root: the root's children (frames, and windows
 // withdrawn for now) and what the frames hold. A window that its window manager lets go of (a
 // program hiding in the tray) sits in its old frame for a moment before it is a root child again.
+// The questions of one level go out together and their answers are read after: one round trip
+// to the X server per level, where a question at a time took one per window (about 45 on a
+// desktop with a dozen windows, the most of what a launch took before its program started).
 std::vector<unsigned long> windowsBelowRoot(Display* display, int depth) {
+    xcb_connection_t* connection = x11Application()->connection();
     std::vector<unsigned long> windows;
-    std::vector<Window> level{DefaultRootWindow(display)};
+    std::vector<xcb_window_t> level{static_cast<xcb_window_t>(DefaultRootWindow(display))};
+    XFlush(display);  // Xlib's requests so far go before ours
     for (int i = 0; i < depth && !level.empty(); ++i) {
-        std::vector<Window> next;
-        for (const Window window : level) {
-            Window root = None;
-            Window parent = None;
-            Window* children = nullptr;
-            unsigned count = 0;
-            if (XQueryTree(display, window, &root, &parent, &children, &count) != 0 &&
-                children != nullptr) {
-                next.insert(next.end(), children, children + count);
-                XFree(children);
-            }
+        std::vector<xcb_query_tree_cookie_t> asked;
+        asked.reserve(level.size());
+        for (const xcb_window_t window : level) asked.push_back(xcb_query_tree(connection, window));
+        std::vector<xcb_window_t> next;
+        for (const auto cookie : asked) {
+            // A window gone meanwhile answers with an error, which the reply leaves out.
+            xcb_generic_error_t* error = nullptr;
+            xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection, cookie, &error);
+            std::free(error);
+            if (reply == nullptr) continue;
+            const xcb_window_t* children = xcb_query_tree_children(reply);
+            next.insert(next.end(), children, children + xcb_query_tree_children_length(reply));
+            std::free(reply);
         }
         windows.insert(windows.end(), next.begin(), next.end());
         level = std::move(next);
