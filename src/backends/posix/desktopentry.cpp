@@ -38,8 +38,8 @@ ReadEntry readEntry(std::string_view text, std::string_view locale) {
     // A byte order mark some editors write: GLib would refuse the whole file for it.
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     const std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
-    // GLib keeps only the translations of the process's own languages unless told otherwise;
-    // without a locale, no Name is read in any language but the untranslated one.
+    // GLib drops the translations of all but the process's own languages unless told to keep
+    // them: a reader given no locale wants no translated Name, and lets it drop them.
     const auto flags = locale.empty() ? G_KEY_FILE_NONE : G_KEY_FILE_KEEP_TRANSLATIONS;
     if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), flags, nullptr)) {
         return {std::nullopt, "is not in the desktop entry format"};
