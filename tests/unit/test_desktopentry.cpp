@@ -57,9 +57,12 @@ TEST(DesktopEntry, ReadsItsOwnGroupAndTheNameInTheUsersLanguage) {
         "Name[de]=Texteditor\n"
         "Name[de_AT]=Texteditor (AT)\n"
         "Name[sr@latin]=Uredjivac\n"
+        "Name[fr]=\n"  // a translation not made yet: the untranslated Name shows
         "Icon=accessories-text-editor\n"
+        // The last of a repeated key counts, as on the desktops, which read entries with GLib:
+        // the program is the one their menus start from this file.
+        "Exec=not the last\n"
         "Exec=editor --path \"C:\\\\\\\\x\" %U\n"
-        "Exec=not the first\n"
         "\n"
         "[Desktop Action new-window]\n"
         "Name=New Window\n"
@@ -80,6 +83,13 @@ TEST(DesktopEntry, ReadsItsOwnGroupAndTheNameInTheUsersLanguage) {
     }
     EXPECT_FALSE(readDesktopEntry("[Desktop Entry]\nName=No command\n", ""));
     EXPECT_FALSE(readDesktopEntry("[Desktop Action x]\nExec=app\n", "")) << "not its own group";
+    // What the desktops refuse names no program here either.
+    for (const char* refused :
+         {"[Desktop Entry]\nExec=app\nnot a key\n", "Exec=app\n[Desktop Entry]\nExec=app\n",
+          "[Desktop Entry]\nEncoding=Legacy-Mixed\nExec=app\n",
+          "[Desktop Entry]\nExec=/opt/caf\xE9/app\n"}) {
+        EXPECT_FALSE(readDesktopEntry(refused, "")) << refused;
+    }
 }
 
 TEST(DesktopEntry, ChosenAsAProgramItStartsWhatItsExecLineSays) {
@@ -117,6 +127,7 @@ TEST(DesktopEntry, AChosenEntryIsReadWholeOrRefusedWithTheReason) {
     };
     test::writeFile(folder / "past-64k.desktop", crossing(64 * 1024));
     test::writeFile(folder / "too-large.desktop", crossing(kLargestDesktopEntry));
+    test::writeFile(folder / "not-an-entry.desktop", "Exec=app\n");
     ASSERT_EQ(::mkfifo((folder / "fifo.desktop").c_str(), 0600), 0);
     const PosixStarter starter;
 
@@ -129,6 +140,7 @@ TEST(DesktopEntry, AChosenEntryIsReadWholeOrRefusedWithTheReason) {
     };
     for (const Case c : {Case{"too-large.desktop", "is larger than 1 MiB"},
                          Case{"fifo.desktop", "is not a regular file"},
+                         Case{"not-an-entry.desktop", "is not in the desktop entry format"},
                          Case{"missing.desktop", "does not exist"}}) {
         const auto path = (folder / c.file).string();
         // Read aside, so that a reader that waits on the FIFO fails here rather than hangs.

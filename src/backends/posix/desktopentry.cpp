@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "posix/desktopentry.h"
 
+#include <glib.h>
+
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <memory>
 
 #include "posix/regularfile.h"
 
@@ -11,80 +13,57 @@ namespace orvanto::posix {
 
 namespace {
 
-// The escapes of a desktop entry's string values: \s \n \t \r and \\. Any other backslash stays
-// as written, for the Exec quoting to read.
-std::string unescapeValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 == value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[i + 1]) {
-            case 's':
-                out += ' ';
-                break;
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '\\':
-                out += '\\';
-                break;
-            default:
-                out += value[i];
-                continue;
-        }
-        ++i;
-    }
-    return out;
-}
-
 bool isFieldCode(char c) {
     return std::string_view("fFuUickdDnNvm").find(c) != std::string_view::npos;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+struct KeyFileFree {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+
+// A string GLib returns, as ours; nothing for a key that is missing or whose value is not UTF-8.
+std::optional<std::string> taken(gchar* value) {
+    const std::unique_ptr<gchar, decltype(&g_free)> owned(value, &g_free);
+    if (!owned) return std::nullopt;
+    return std::string(owned.get());
 }
 
-// The Name keys to try for `locale`, best first, per the format's matching rules.
-std::vector<std::string> nameKeys(std::string_view locale) {
-    std::string_view rest = locale;
-    std::string_view modifier;
-    if (const auto at = rest.find('@'); at != std::string_view::npos) {
-        modifier = rest.substr(at + 1);
-        rest = rest.substr(0, at);
+// A desktop entry's text read, or why it names no program.
+struct ReadEntry {
+    std::optional<DesktopEntry> entry;
+    const char* problem = nullptr;
+};
+
+ReadEntry readEntry(std::string_view text, std::string_view locale) {
+    // A byte order mark some editors write: GLib would refuse the whole file for it.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const std::unique_ptr<GKeyFile, KeyFileFree> file(g_key_file_new());
+    // GLib drops the translations of all but the process's own languages unless told to keep
+    // them: a reader given no locale wants no translated Name, and lets it drop them.
+    const auto flags = locale.empty() ? G_KEY_FILE_NONE : G_KEY_FILE_KEEP_TRANSLATIONS;
+    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), flags, nullptr)) {
+        return {std::nullopt, "is not in the desktop entry format"};
     }
-    if (const auto dot = rest.find('.'); dot != std::string_view::npos) rest = rest.substr(0, dot);
-    std::string_view lang = rest;
-    std::string_view country;
-    if (const auto underscore = rest.find('_'); underscore != std::string_view::npos) {
-        lang = rest.substr(0, underscore);
-        country = rest.substr(underscore + 1);
+    const auto exec = taken(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                                  G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+    auto command = exec ? execArguments(*exec) : std::nullopt;
+    if (!command) return {std::nullopt, "names no program to start"};
+    DesktopEntry entry;
+    entry.command = std::move(*command);
+    const std::string language(locale);
+    auto name =
+        taken(g_key_file_get_locale_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                           G_KEY_FILE_DESKTOP_KEY_NAME, language.c_str(), nullptr));
+    // An empty translation is one not made yet: the untranslated Name says more.
+    if (!name || name->empty()) {
+        name = taken(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                           G_KEY_FILE_DESKTOP_KEY_NAME, nullptr));
     }
-    std::vector<std::string> keys;
-    auto add = [&](std::string_view suffix) {
-        keys.push_back("Name[" + std::string(suffix) + "]");
-    };
-    if (!lang.empty() && lang != "C" && lang != "POSIX") {
-        const std::string l(lang);
-        if (!country.empty() && !modifier.empty())
-            add(l + "_" + std::string(country) + "@" + std::string(modifier));
-        if (!country.empty()) add(l + "_" + std::string(country));
-        if (!modifier.empty()) add(l + "@" + std::string(modifier));
-        add(l);
-    }
-    keys.emplace_back("Name");
-    return keys;
+    entry.name = name.value_or("");
+    entry.icon = taken(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,
+                                             G_KEY_FILE_DESKTOP_KEY_ICON, nullptr))
+                     .value_or("");
+    return {std::move(entry), nullptr};
 }
 
 }  // namespace
@@ -138,48 +117,19 @@ std::optional<std::vector<std::string>> execArguments(std::string_view exec) {
 }
 
 std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_view locale) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    std::map<std::string, std::string, std::less<>> values;
-    bool inEntry = false;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string_view line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (line.empty() || line.front() == '#') continue;
-        if (line.front() == '[') {
-            inEntry = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto equals = line.find('=');
-        if (!inEntry || equals == std::string_view::npos) continue;
-        // The first of a repeated key counts.
-        values.emplace(std::string(trimmed(line.substr(0, equals))),
-                       unescapeValue(trimmed(line.substr(equals + 1))));
-    }
-    const auto exec = values.find("Exec");
-    if (exec == values.end()) return std::nullopt;
-    auto command = execArguments(exec->second);
-    if (!command) return std::nullopt;
-    DesktopEntry entry;
-    entry.command = std::move(*command);
-    for (const auto& key : nameKeys(locale)) {
-        if (const auto name = values.find(key); name != values.end() && !name->second.empty()) {
-            entry.name = name->second;
-            break;
-        }
-    }
-    if (const auto icon = values.find("Icon"); icon != values.end()) entry.icon = icon->second;
-    return entry;
+    return readEntry(text, locale).entry;
 }
 
 DesktopEntryFile readDesktopEntryFile(const char* path, std::string_view locale) {
     const auto content = readRegularFile(path, kLargestDesktopEntry);
     DesktopEntryFile file;
     switch (content.status) {
-        case FileContent::Status::Read:
-            file.entry = readDesktopEntry(content.bytes, locale);
-            if (!file.entry) file.problem = "names no program to start";
+        case FileContent::Status::Read: {
+            auto read = readEntry(content.bytes, locale);
+            file.entry = std::move(read.entry);
+            if (!file.entry) file.problem = read.problem;
             break;
+        }
         case FileContent::Status::Missing:
             file.problem = "does not exist";
             break;

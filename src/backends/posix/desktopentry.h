@@ -23,9 +23,13 @@ struct DesktopEntry {
 // held only one with it; "%%" is "%". Nothing for an unclosed quote or an empty command.
 std::optional<std::vector<std::string>> execArguments(std::string_view exec);
 
-// Reads the "Desktop Entry" group of a desktop entry file's text. `locale` is the user's
+// Reads the "Desktop Entry" group of a desktop entry file's text with GLib's key file reader, as
+// the desktops read it: a file GLib refuses (a line that is neither a group, a key nor a comment,
+// a key before the first group, an encoding other than UTF-8) names no program, and the last of
+// a repeated key counts. A byte order mark at the start is passed over. `locale` is the user's
 // messages locale (lang_COUNTRY.ENCODING@MODIFIER, as LC_MESSAGES is written), which picks the
-// localized Name. Nothing when the group has no usable Exec line.
+// localized Name; an empty translation gives the untranslated Name. Nothing when the group has
+// no usable Exec line.
 std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_view locale);
 
 // The largest desktop entry file read. Real ones stay far below it (12 KiB for one with all its
