@@ -32,7 +32,8 @@ public:
         const unsigned long window = x11::rightButtonReleasedOn(message);
         const QWidget* widget = window != 0 ? QWidget::find(window) : nullptr;
         if (widget != nullptr && widget->inherits("QSystemTrayIconSys")) {
-            QTimer::singleShot(0, &tray_, [this] { tray_.requestMenu(); });
+            QMetaObject::invokeMethod(
+                &tray_, [this] { tray_.requestMenu(); }, Qt::QueuedConnection);
         }
         return false;  // Qt goes on holding it back
     }
@@ -230,7 +231,8 @@ void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
         awaitingRelease_ = true;  // an XEmbed tray reports the press
     } else {
         // Queued, so that the menu's own event loop does not run inside Qt's signal.
-        QTimer::singleShot(0, this, [this] { requestMenu(); });
+        QMetaObject::invokeMethod(
+            this, [this] { requestMenu(); }, Qt::QueuedConnection);
     }
 }
 
@@ -246,7 +248,8 @@ bool QtTray::eventFilter(QObject* watched, QEvent* event) {
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;
-        QTimer::singleShot(0, this, [this] { requestMenu(); });
+        QMetaObject::invokeMethod(
+            this, [this] { requestMenu(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
