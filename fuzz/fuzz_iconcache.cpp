@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The icon-theme cache reader on any bytes: it never crashes, ends soon whatever counts, offsets
-// and chains the bytes claim, and every folder name it returns lies inside the bytes.
+// The icon theme's readers on any bytes. The cache reader never crashes, ends soon whatever
+// counts, offsets and chains the bytes claim, and every folder name it returns lies inside the
+// bytes; the index.theme reader returns at most 4096 folders, none empty or with blanks around.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -22,5 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cache.claimedFolders();
     cache.namesAny({"editor", "a-b-c", "a-b", "a", "x"});
     cache.namesAny({std::string_view(input.data(), input.size() < 16 ? input.size() : 16)});
+    const auto indexed = orvanto::posix::themeIndexFolders(input);
+    if (indexed.size() > 4096) std::abort();
+    for (const auto& folder : indexed) {
+        if (folder.empty() || folder.front() == ' ' || folder.back() == ' ') std::abort();
+    }
     return 0;
 }

@@ -150,6 +150,33 @@ std::string cacheBytes(std::initializer_list<std::uint32_t> numbers,
     return bytes;
 }
 
+TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> folders;
+    };
+    std::string many = "[Icon Theme]\nDirectories=";
+    for (int i = 0; i < 5000; ++i) many += "f,";
+    const std::vector<Case> cases = {
+        {"both keys, blanks around pieces and keys, CRLF lines",
+         "[Icon Theme]\r\nDirectories= a , b\r\nScaledDirectories =c@2\r\n",
+         {"a", "b", "c@2"}},
+        {"other groups and keys are not the theme's",
+         "[a/b]\nDirectories=x\n[Icon Theme]\nName=D\n",
+         {}},
+        {"empty pieces and a key without a name go",
+         "[Icon Theme]\nDirectories=,, ,a,\n=b\n",
+         {"a"}},
+        {"no group, no newline at the end", "Directories=a", {}},
+        {"at most 4096 folders, however many are named", many, std::vector<std::string>(4096, "f")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(themeIndexFolders(c.text), c.folders);
+    }
+}
+
 TEST(IconCache, CountsOffsetsAndChainsThatTheBytesCannotHoldAreBroken) {
     constexpr std::uint32_t kVersion1 = 0x00010000;
     constexpr std::uint32_t kEnd = 0xFFFFFFFF;

@@ -83,13 +83,17 @@ std::optional<FileContent> readCache(const std::string& folder, Budget& budget) 
     return content;
 }
 
-// The folders of the theme in `folder` that its index.theme names, scaled ones included, up to
-// kMostFolders.
+// The folders of the theme in `folder` that its index.theme names.
 std::vector<std::string> indexedFolders(const std::string& folder) {
     const auto index = readRegularFile((folder + "/index.theme").c_str(), kLargestIndex);
     if (index.status != FileContent::Status::Read) return {};
+    return themeIndexFolders(index.bytes);
+}
+
+}  // namespace
+
+std::vector<std::string> themeIndexFolders(std::string_view text) {
     std::vector<std::string> folders;
-    std::string_view text = index.bytes;
     bool inTheme = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -118,6 +122,8 @@ std::vector<std::string> indexedFolders(const std::string& folder) {
     }
     return folders;
 }
+
+namespace {
 
 // The name of the theme in `folder`: the folder's own name.
 std::string_view themeName(std::string_view folder) {

@@ -79,6 +79,10 @@ private:
 // search such a folder.
 bool holdsHostileTheme(const std::string& themeFolder);
 
+// The folders that an index.theme's text names in its "Icon Theme" group (Directories and
+// ScaledDirectories), each non-empty and without its surrounding blanks, at most 4096 of them.
+std::vector<std::string> themeIndexFolders(std::string_view text);
+
 // The hash of an icon name in an icon-theme.cache.
 unsigned iconCacheHash(std::string_view name);
 
