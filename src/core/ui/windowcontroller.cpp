@@ -90,8 +90,8 @@ void WindowController::free() {
         kept.enabled[i] = window_->enabled(control);
     }
     kept_ = std::move(kept);
-    window_.reset();
     if (const auto freed = std::exchange(freed_, nullptr)) freed();
+    window_.reset();
 }
 
 void WindowController::restore() {

@@ -42,7 +42,9 @@ public:
     // what the user left in it: each control's text and whether it is enabled, and the selected
     // row of each list. A list's rows are its owner's to give back. make() before then keeps the
     // window as it is.
-    // `freed` runs once the window is freed.
+    // `freed` runs when the window is freed, just before the native window goes: what the owner
+    // gives back there is free by the time the native window's end hands freed memory back to
+    // the system.
     void release(std::function<void()> freed = {});
     // Keeps the window that release() was to free.
     void keep() { releaseDue_ = false; }
