@@ -100,10 +100,10 @@ void WindowController::restore() {
     kept_.reset();
     for (std::size_t i = 0; i < layout_.controls.size(); ++i) {
         const int control = static_cast<int>(i);
-        const auto& spec = layout_.controls[i];
-        if (spec.kind == platform::ControlKind::ListBox) {
+        const auto& laidOut = layout_.controls[i];
+        if (laidOut.kind == platform::ControlKind::ListBox) {
             if (kept.selected[i] >= 0) window_->listSelect(control, kept.selected[i]);
-        } else if (kept.texts[i] != spec.text) {
+        } else if (kept.texts[i] != laidOut.text) {
             window_->setText(control, kept.texts[i]);
         }
         if (!kept.enabled[i]) window_->setEnabled(control, false);
