@@ -32,8 +32,7 @@ public:
         const unsigned long window = x11::rightButtonReleasedOn(message);
         const QWidget* widget = window != 0 ? QWidget::find(window) : nullptr;
         if (widget != nullptr && widget->inherits("QSystemTrayIconSys")) {
-            QMetaObject::invokeMethod(
-                &tray_, [this] { tray_.requestMenu(); }, Qt::QueuedConnection);
+            tray_.requestMenuSoon();
         }
         return false;  // Qt goes on holding it back
     }
@@ -220,6 +219,12 @@ void QtTray::requestMenu() {
     if (added_ && menuRequested_) menuRequested_();
 }
 
+void QtTray::requestMenuSoon() {
+    // A posted call runs with the posted events of the loop's next turn, sooner than a timer.
+    QMetaObject::invokeMethod(
+        this, [this] { requestMenu(); }, Qt::QueuedConnection);
+}
+
 void QtTray::choose(int item) {
     if (added_ && chosen_) chosen_(item);
 }
@@ -230,9 +235,7 @@ void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
     if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
         awaitingRelease_ = true;  // an XEmbed tray reports the press
     } else {
-        // Queued, so that the menu's own event loop does not run inside Qt's signal.
-        QMetaObject::invokeMethod(
-            this, [this] { requestMenu(); }, Qt::QueuedConnection);
+        requestMenuSoon();
     }
 }
 
@@ -248,8 +251,7 @@ bool QtTray::eventFilter(QObject* watched, QEvent* event) {
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;
-        QMetaObject::invokeMethod(
-            this, [this] { requestMenu(); }, Qt::QueuedConnection);
+        requestMenuSoon();
     }
     return QObject::eventFilter(watched, event);
 }

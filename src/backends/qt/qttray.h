@@ -52,6 +52,9 @@ private:
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
     void requestMenu();
+    // Asks for the menu once the event being handled is done: the menu's own event loop never
+    // runs inside Qt's signal or filter that reported the click.
+    void requestMenuSoon();
     void nameMenuIconsSoon();
     void nameMenuIcons();
     void choose(int item);
