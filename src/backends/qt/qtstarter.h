@@ -4,11 +4,15 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/programstarter.h"
 #include "posix/launchedwindow.h"
@@ -25,12 +29,18 @@ namespace orvanto::qt {
 // names neither, by a WM_CLASS that is the program's name; a window that was there before the
 // launch, listed or withdrawn, is never touched. It waits for the change of the root window's
 // client list rather than polling it, so a launch costs a handful of wakeups and the event loop
-// never waits. Wayland lets no program do that to another.
+// never waits. What it asks the X server goes out in batches, each answered in one round trip:
+// three before the program starts, and one or two for each change of the list after. Wayland
+// lets no program do that to another.
 class QtStarter final : public QObject,
                         public platform::ProgramStarter,
                         private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
+    // The atoms a launch names: the client list, the two a window names its maker by, the two of
+    // startup messages, and the one of an iconify request.
+    static constexpr std::size_t kAtomCount = 6;
+
     explicit QtStarter(posix::PosixStarter& starter);
     ~QtStarter() override;
 
@@ -44,10 +54,20 @@ private:
     struct Pending {
         posix::Launch launch;
         Clock::time_point giveUpAt;
-        std::set<unsigned long> listedBefore;  // windows there when it was started
+        std::set<std::uint32_t> listedBefore;  // windows there when it was started
+    };
+
+    // What the server was asked when the starter was made, answered by the time it is needed.
+    struct Asked {
+        std::array<xcb_intern_atom_cookie_t, kAtomCount> atoms;
+        xcb_get_window_attributes_cookie_t rootAttributes;
+        xcb_query_extension_cookie_t input;
     };
 
     std::int64_t startMinimized(const std::string& commandLine);
+    // Takes in the answers to what the constructor asked, once; the first launch or the first
+    // XInput event reads them.
+    void readAnswers();
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     // Iconifies the windows of waiting programs among the client list's new windows.
     void clientListChanged();
@@ -56,18 +76,23 @@ private:
     void armTimer();
     // Tells the desktop that a launch is over.
     void finished(const Pending& pending);
+    void iconify(std::uint32_t window);
     void sendStartupMessage(const std::string& message);
 
     posix::PosixStarter& starter_;
+    xcb_connection_t* connection_ = nullptr;  // Qt's, under X11
+    std::uint32_t root_ = 0;
+    int screen_ = 0;
+    std::optional<Asked> asked_;  // until its answers are read
+    std::array<xcb_atom_t, kAtomCount> atoms_{};
     std::vector<Pending> pending_;
-    std::set<unsigned long> seen_;  // client windows whose maker has been looked at
+    std::set<std::uint32_t> seen_;  // client windows whose maker has been looked at
     QTimer timer_;
-    bool listening_ = false;  // for the client list's changes
     bool filtering_ = false;  // the filter is installed
     std::uint64_t launches_ = 0;
     std::uint32_t userTime_ = 0;       // the X server time of the user's last key or button
     int inputExtension_ = -1;          // XInput's major opcode, where the server has it
-    unsigned long messageWindow_ = 0;  // ours, named as the sender of startup messages
+    std::uint32_t messageWindow_ = 0;  // ours, named as the sender of startup messages
 };
 
 }  // namespace orvanto::qt
