@@ -131,11 +131,19 @@ TEST(ThemeIcons, ACacheOrIndexThatAToolkitWouldHangOnIsNeverAskedAbout) {
         if (c.cache == Cache::CraftedButOld) {
             setModified(cache, fs::last_write_time(theme) - std::chrono::seconds(5));
         }
-        ThemeIcons themes({icons.path().string()}, {});
+        // A folder of sound themes beside it still answers.
+        test::TempFolder other;
+        fs::create_directories(other / "Plain" / "16x16" / "apps");
+        test::writeFile(other / "Plain" / "index.theme", "[Icon Theme]\nDirectories=16x16/apps\n");
+        test::writeFile(other / "Plain" / "16x16" / "apps" / "plain.png", "png");
+        ThemeIcons themes({icons.path().string(), other.path().string()}, {});
         EXPECT_EQ(themes.mayHave("real"), c.real) << c.what;
         EXPECT_FALSE(themes.mayHave("nothing")) << c.what;
-        EXPECT_EQ(holdsHostileTheme(icons.path().string()), !c.real)
-            << c.what << ": the toolkit may search the folder";
+        EXPECT_TRUE(themes.mayHave("plain")) << c.what;
+        const auto hostile = themes.hostileFolders();
+        EXPECT_EQ(hostile, c.real ? std::vector<std::string>{}
+                                  : std::vector<std::string>{icons.path().string()})
+            << c.what << ": what the toolkit may not search";
     }
 }
 

@@ -203,11 +203,6 @@ bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
 
 }  // namespace
 
-bool holdsHostileTheme(const std::string& themeFolder) {
-    ThemeIcons::Budget budget;
-    return !findThemesIn(themeFolder, budget, [](const std::string&, bool) {});
-}
-
 std::optional<std::uint32_t> IconCache::number(std::size_t at, std::size_t bytes) const {
     if (at > bytes_.size() || bytes_.size() - at < bytes) return std::nullopt;
     std::uint32_t value = 0;
@@ -287,14 +282,27 @@ ThemeIcons::ThemeIcons(std::vector<std::string> themeFolders,
                        std::vector<std::string> pictureFolders)
     : themeFolders_(std::move(themeFolders)), pictureFolders_(std::move(pictureFolders)) {}
 
-void ThemeIcons::findThemes(Budget& budget) {
+void ThemeIcons::findThemes() {
     themes_.emplace();
+    Budget budget;
     for (const auto& base : themeFolders_) {
-        const bool harmless = findThemesIn(base, budget, [this](std::string folder, bool cached) {
-            themes_->push_back({std::move(folder), cached});
+        std::vector<Theme> found;
+        const bool harmless = findThemesIn(base, budget, [&found](std::string folder, bool cached) {
+            found.push_back({std::move(folder), cached});
         });
-        refused_ = refused_ || !harmless;
+        if (harmless) {
+            themes_->insert(themes_->end(), std::make_move_iterator(found.begin()),
+                            std::make_move_iterator(found.end()));
+        } else {
+            hostile_.push_back(base);
+        }
     }
+    refused_ = budget.spent();
+}
+
+const std::vector<std::string>& ThemeIcons::hostileFolders() {
+    if (!themes_) findThemes();
+    return hostile_;
 }
 
 bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budget) const {
@@ -328,9 +336,9 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budg
 bool ThemeIcons::mayHave(std::string_view name) {
     if (name.empty() || name.size() > kLongestName) return false;  // no file has such a name
     if (name.find('/') != std::string_view::npos) return true;     // not a theme's name at all
-    Budget budget;
-    if (!themes_) findThemes(budget);
+    if (!themes_) findThemes();
     if (refused_) return false;
+    Budget budget;
     // The name, then each name it falls back to by dropping its last dash-separated part.
     std::vector<std::string_view> names{name};
     for (auto dash = name.rfind('-'); dash != std::string_view::npos && dash != 0;

@@ -41,11 +41,13 @@ private:
 // to date answers from that cache, read whole when it is a regular file of at most 16 MiB; any
 // other theme is looked through in the folders its index.theme names. Only "no" is certain:
 // then no theme of any name in these folders has the icon, nor any name it falls back to by
-// dropping its last dash-separated part. A question costs a bounded number of file look-ups and
-// bytes read, however many themes, folders or names the files claim; past that bound the answer
-// is yes. Where a theme holds a cache or an index.theme that a toolkit's own reader would wait on
-// or spin over (a FIFO, a file past the size of any, a crafted count), every answer is no, so
-// that the toolkit is never asked for a theme's icon.
+// dropping its last dash-separated part. The themes are looked through once, and each question
+// after costs a bounded number of file look-ups and bytes read, however many themes, folders or
+// names the files claim; past that bound the answer is yes. A folder of themes where one holds a
+// cache or an index.theme that a toolkit's own reader would wait on or spin over (a FIFO, a file
+// past the size of any, a crafted count) is hostile: its themes answer nothing, and a toolkit
+// should not search it. Where there are more themes than can be looked through, every answer is
+// no, so that the toolkit is never asked for a theme's icon.
 class ThemeIcons {
 public:
     // `themeFolders` hold themes (~/.icons, $XDG_DATA_DIRS/icons); `pictureFolders` hold loose
@@ -53,6 +55,9 @@ public:
     ThemeIcons(std::vector<std::string> themeFolders, std::vector<std::string> pictureFolders);
 
     bool mayHave(std::string_view name);
+    // The theme folders that are hostile, or that could not all be looked through; the toolkit's
+    // own search leaves them out.
+    const std::vector<std::string>& hostileFolders();
 
     // What the question being answered may still cost.
     class Budget;
@@ -62,22 +67,17 @@ private:
         std::string folder;
         bool cached;  // its icon-theme.cache is up to date
     };
-    void findThemes(Budget& budget);
+    void findThemes();
     bool hasAny(const std::vector<std::string_view>& names, Budget& budget) const;
 
     std::vector<std::string> themeFolders_;
     std::vector<std::string> pictureFolders_;
-    std::optional<std::vector<Theme>> themes_;
-    // A theme holds a file that the toolkit's reader would hang on, or there were more themes
-    // than a question can look through: every answer is no, so that the toolkit is never asked.
+    std::optional<std::vector<Theme>> themes_;  // of the folders that are not hostile
+    std::vector<std::string> hostile_;
+    // There were more themes than can be looked through: every answer is no, so that the toolkit
+    // is never asked.
     bool refused_ = false;
 };
-
-// Whether a theme in `themeFolder` (a folder of themes, as ~/.icons) holds a cache or an
-// index.theme that a toolkit's own reader would wait on or spin over, as ThemeIcons refuses them,
-// or whether the folder holds more themes than a question can look through. A toolkit should not
-// search such a folder.
-bool holdsHostileTheme(const std::string& themeFolder);
 
 // The folders that an index.theme's text names in its "Icon Theme" group (Directories and
 // ScaledDirectories), each non-empty and without its surrounding blanks, at most 4096 of them.

@@ -16,18 +16,35 @@
 namespace orvanto::qt {
 
 ProgramIcons::ProgramIcons() {
+    std::vector<std::string> themeFolders;
+    std::vector<std::string> pictureFolders;
+    // Qt's own resources (":/icons") hold no theme of ours; only folders on disk are looked at.
+    const QStringList searched = QIcon::themeSearchPaths();
+    for (const QString& folder : searched) {
+        if (folder.startsWith(QLatin1Char('/'))) themeFolders.push_back(folder.toStdString());
+    }
+    for (const QString& folder : QIcon::fallbackSearchPaths()) {
+        if (folder.startsWith(QLatin1Char('/'))) pictureFolders.push_back(folder.toStdString());
+    }
+    for (const auto& data : posix::ApplicationIcons::defaultDataFolders()) {
+        pictureFolders.push_back(data + "/pixmaps");
+    }
+    themes_.emplace(std::move(themeFolders), std::move(pictureFolders));
     // WORKAROUND: Qt's reader of icon-theme caches (QIconCacheGtkReader, Qt 6.4) waits on a FIFO
     // in a cache's place, and walks every folder that a crafted cache claims, four billion of
     // them, before it finds the file broken; any icon Qt then looks up in that theme, a message
     // box's included, holds the event loop. The folders holding such a theme leave Qt's search
-    // paths before anything asks Qt for an icon.
-    const QStringList searched = QIcon::themeSearchPaths();
+    // paths before anything asks Qt for an icon. The look through the themes that finds them is
+    // the one every later question of ours is answered from.
+    const auto& hostile = themes_->hostileFolders();
+    if (hostile.empty()) return;
     QStringList kept;
     for (const QString& folder : searched) {
-        if (!folder.startsWith(QLatin1Char('/')) || !posix::holdsHostileTheme(folder.toStdString()))
+        if (std::find(hostile.begin(), hostile.end(), folder.toStdString()) == hostile.end()) {
             kept.append(folder);
+        }
     }
-    if (kept != searched) QIcon::setThemeSearchPaths(kept);
+    QIcon::setThemeSearchPaths(kept);
 }
 ProgramIcons::~ProgramIcons() = default;
 
@@ -87,21 +104,6 @@ const posix::ApplicationIcons& ProgramIcons::applications() {
 }
 
 bool ProgramIcons::themeMayHave(const QString& name) {
-    if (!themes_) {
-        std::vector<std::string> themeFolders;
-        std::vector<std::string> pictureFolders;
-        // Qt's own resources (":/icons") hold no theme of ours; only folders on disk are asked.
-        for (const QString& folder : QIcon::themeSearchPaths()) {
-            if (folder.startsWith(QLatin1Char('/'))) themeFolders.push_back(folder.toStdString());
-        }
-        for (const QString& folder : QIcon::fallbackSearchPaths()) {
-            if (folder.startsWith(QLatin1Char('/'))) pictureFolders.push_back(folder.toStdString());
-        }
-        for (const auto& data : posix::ApplicationIcons::defaultDataFolders()) {
-            pictureFolders.push_back(data + "/pixmaps");
-        }
-        themes_.emplace(std::move(themeFolders), std::move(pictureFolders));
-    }
     return themes_->mayHave(name.toStdString());
 }
 

@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<posix::ApplicationIcons> applications_;  // made by startReading
     QObject reader_;  // the context of the reading's turns of the event loop
-    std::optional<posix::ThemeIcons> themes_;  // made at the first theme icon asked for
+    std::optional<posix::ThemeIcons> themes_;  // looked through when made
     std::unordered_map<std::string, QIcon> icons_;
     std::vector<std::string> toPrepare_;  // the last still to make first
     bool preparing_ = false;              // a turn of prepareOne is due

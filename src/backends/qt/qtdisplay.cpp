@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "qt/qtdisplay.h"
 
-#include <X11/Xlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <xcb/xcb.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,11 +52,13 @@ bool waylandAnswers(std::string_view name) {
            errno == EAGAIN || errno == EINPROGRESS;
 }
 
+// Whether the X server of DISPLAY lets us in: the connection's setup alone, without what Xlib
+// builds on it, which Qt builds again on its own connection.
 bool x11Answers() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XCloseDisplay(display);
-    return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
 }
 
 }  // namespace
