@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/saves.h"
 #include "win32/regstore.h"
@@ -49,11 +48,9 @@ int main() {
     read();
     // "Close" without an edit, then after changing one command line: the save, then the re-read
     // that rebuilds the menu.
-    const SortedRows order(text);
-    const auto before = [&](std::string_view a, std::string_view b) { return order.before(a, b); };
     EntryChanges changes(text);
     double start = nowMs();
-    if (!saveEntries(store, table, changes, before).saved()) return 1;
+    if (!saveEntries(store, table, changes, text).saved()) return 1;
     const double writeUnchanged = nowMs() - start;
     read();
     const double closeUnchanged = nowMs() - start;
@@ -62,7 +59,7 @@ int main() {
     table.add("Entry 5000", "C:\\Programs\\changed.exe");
     changes.setPath("Entry 5000");
     start = nowMs();
-    if (!saveEntries(store, table, changes, before).saved()) return 1;
+    if (!saveEntries(store, table, changes, text).saved()) return 1;
     const double writeOne = nowMs() - start;
     read();
     const double closeOne = nowMs() - start;

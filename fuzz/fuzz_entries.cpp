@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "posix/icutext.h"
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/memorystore.h"
 
@@ -52,9 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.set(kApplication, kSection, kListKey, now);  // what another copy saved meanwhile
     EntryTable others(text);
     readEntries(store, others, [](const std::string&, std::size_t) {});
-    const SortedRows rows(text);
-    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
-    require(saveEntries(store, table, changes, before).saved());
+    require(saveEntries(store, table, changes, text).saved());
 
     EntryTable saved(text);
     readEntries(store, saved, [](const std::string&, std::size_t) {});
@@ -71,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The first save without changes gives the names another copy listed their empty values;
     // the next writes nothing.
-    require(saveEntries(store, saved, EntryChanges(text), before).saved());
+    require(saveEntries(store, saved, EntryChanges(text), text).saved());
     const auto writes = store.sets.size();
-    require(saveEntries(store, saved, EntryChanges(text), before).saved());
+    require(saveEntries(store, saved, EntryChanges(text), text).saved());
     require(store.sets.size() == writes);
     return 0;
 }

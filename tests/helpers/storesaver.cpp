@@ -14,7 +14,6 @@
 #include "posix/filestore.h"
 #include "posix/icutext.h"
 #include "savedsets.h"
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 
 int main(int argc, char* argv[]) {
@@ -25,8 +24,6 @@ int main(int argc, char* argv[]) {
     }
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(argv[1], text);
-    const orvanto::SortedRows rows(text);
-    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     for (unsigned round = 0;; ++round) {
         const auto& set = orvanto::test::savedSet(round % 2);
         orvanto::EntryTable table(text);
@@ -39,12 +36,12 @@ int main(int argc, char* argv[]) {
             table.add(name, path);
             changes.setPath(name);
         }
-        auto result = orvanto::saveEntries(store, table, changes, before);
+        auto result = orvanto::saveEntries(store, table, changes, text);
         // Another saver holds the file: this one waits its turn, as a patient program would.
         while (result.status ==
                orvanto::platform::SettingsStore::SaveResult::Status::HeldByAnother) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-            result = orvanto::saveEntries(store, table, changes, before);
+            result = orvanto::saveEntries(store, table, changes, text);
         }
         if (!result.saved()) {
             return 1;

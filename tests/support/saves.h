@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/settingsstore.h"
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 
 namespace orvanto::test {
@@ -36,9 +35,7 @@ inline platform::SettingsStore::SaveResult saveTable(const platform::SettingsSto
         start = comma + 1;
     }
     for (const auto name : table.names()) changes.setPath(name);
-    const SortedRows rows(text);
-    return saveEntries(store, table, changes,
-                       [&](std::string_view a, std::string_view b) { return rows.before(a, b); });
+    return saveEntries(store, table, changes, text);
 }
 
 inline platform::SettingsStore::SaveResult saveTable(platform::SettingsStore& store,

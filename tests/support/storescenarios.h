@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/settingsstore.h"
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/saves.h"
 
@@ -20,7 +19,7 @@ namespace orvanto::test {
 class StoreCopy {
 public:
     StoreCopy(std::unique_ptr<platform::SettingsStore> store, const platform::Text& text)
-        : store_(std::move(store)), text_(text), table_(text), changes_(text), rows_(text) {
+        : store_(std::move(store)), text_(text), table_(text), changes_(text) {
         rebuild();
     }
     void add(const std::string& name, const std::string& path) {
@@ -34,9 +33,7 @@ public:
     }
     // "Close": the save, then the menu's rebuild from the store.
     bool close() {
-        const auto saved = saveEntries(*store_, table_, changes_, [this](auto a, auto b) {
-                               return rows_.before(a, b);
-                           }).saved();
+        const auto saved = saveEntries(*store_, table_, changes_, text_).saved();
         if (saved) {
             changes_.clear();
             rebuild();
@@ -58,7 +55,6 @@ private:
     const platform::Text& text_;
     EntryTable table_;
     EntryChanges changes_;
-    SortedRows rows_;
 };
 
 // `open` makes a store on the shared place; `eraseValue` deletes one value there as another

@@ -2,7 +2,6 @@
 // The entry table and the store layout: how entries move between the table and a store.
 #include <gtest/gtest.h>
 
-#include "settings/sortedrows.h"
 #include "store/entrystore.h"
 #include "support/memorystore.h"
 #include "support/platformtext.h"
@@ -262,8 +261,6 @@ TEST(SaveEntries, AppliesThisSessionsChangesOntoWhatTheStoreHoldsNow) {
          {},
          {{"list", "a,q"}}},
     };
-    const SortedRows rows(text);
-    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         test::MemoryStore store(text);
@@ -273,7 +270,7 @@ TEST(SaveEntries, AppliesThisSessionsChangesOntoWhatTheStoreHoldsNow) {
         EntryChanges changes(text);
         for (const auto& name : c.setHere) changes.setPath(name);
         for (const auto& name : c.deletedHere) changes.remove(name);
-        EXPECT_TRUE(saveEntries(store, table, changes, before).saved());
+        EXPECT_TRUE(saveEntries(store, table, changes, text).saved());
         EXPECT_EQ(store.sets, c.written);
         EXPECT_EQ(table.count(), c.shown.size()) << "saving does not change the table";
     }
@@ -281,17 +278,15 @@ TEST(SaveEntries, AppliesThisSessionsChangesOntoWhatTheStoreHoldsNow) {
 
 TEST(SaveEntries, AStoreThatCannotSaveOrIsBusyIsSaidAndChangesNothing) {
     using Status = platform::SettingsStore::SaveResult::Status;
-    const SortedRows rows(text);
-    const auto before = [&](std::string_view a, std::string_view b) { return rows.before(a, b); };
     EntryTable table(text);
     table.add("a", "/a");
     EntryChanges changes(text);
     changes.setPath("a");
     test::MemoryStore store(text);
     store.heldFor = 1;
-    EXPECT_EQ(saveEntries(store, table, changes, before).status, Status::HeldByAnother);
+    EXPECT_EQ(saveEntries(store, table, changes, text).status, Status::HeldByAnother);
     store.saveSucceeds = false;
-    EXPECT_EQ(saveEntries(store, table, changes, before).status, Status::Failed);
+    EXPECT_EQ(saveEntries(store, table, changes, text).status, Status::Failed);
     EXPECT_TRUE(store.sets.empty());
 }
 

@@ -932,15 +932,13 @@ TEST_F(FileStore, OthersWritesSinceTheReadSurviveASave) {
     const std::string handEdit = test::readFile(file()) + "\n# my note\n[Other/tool]\nx=1\n";
     test::writeFile(file(), handEdit);
 
-    const SortedRows rows(text);
-    const auto before = [&](std::string_view x, std::string_view y) { return rows.before(x, y); };
     EntryChanges changes(text);
-    ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());  // Close without edits
+    ASSERT_TRUE(saveEntries(mine, table, changes, text).saved());  // Close without edits
     EXPECT_EQ(test::readFile(file()), handEdit) << "nothing changed, nothing written";
 
     table.add("c", "/bin/c");
     changes.setPath("c");
-    ASSERT_TRUE(saveEntries(mine, table, changes, before).saved());
+    ASSERT_TRUE(saveEntries(mine, table, changes, text).saved());
     FileSettingsStore after(file(), text);
     EXPECT_EQ(after.get("Orvanto", "settings", "b", ""), "/bin/b") << "another instance's key";
     EXPECT_EQ(after.get("Other", "tool", "x", ""), "1") << "another tool's section";

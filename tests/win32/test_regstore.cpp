@@ -68,10 +68,7 @@ protected:
     // "Close": the table saved with the user's changes.
     platform::SettingsStore::SaveResult close(RegistrySettingsStore& onto, const EntryTable& table,
                                               const EntryChanges& changes) {
-        const SortedRows rows(text);
-        return saveEntries(onto, table, changes, [&](std::string_view a, std::string_view b) {
-            return rows.before(a, b);
-        });
+        return saveEntries(onto, table, changes, text);
     }
 
     WinText text;

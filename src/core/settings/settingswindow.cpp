@@ -83,6 +83,7 @@ SettingsWindow::SettingsWindow(Services services, HandlerGuard& guard, EditedEnt
       toolkit_(services.toolkit),
       store_(services.store),
       starter_(services.starter),
+      text_(services.text),
       rows_(services.text),
       changes_(services.text),
       window_(services.toolkit, guard, layout()) {
@@ -288,15 +289,12 @@ platform::SettingsStore::SaveResult::Status SettingsWindow::save() {
         ~Saving() { saving = false; }
         bool& saving;
     } waiting(saving_);
-    const auto before = [this](std::string_view a, std::string_view b) {
-        return rows_.before(a, b);
-    };
     using Status = platform::SettingsStore::SaveResult::Status;
-    auto result = saveEntries(store_, entries_.table, changes_, before);
+    auto result = saveEntries(store_, entries_.table, changes_, text_);
     const auto giveUp = std::chrono::steady_clock::now() + kOthersWritingPatience;
     while (result.status == Status::HeldByAnother && std::chrono::steady_clock::now() < giveUp) {
         toolkit_.serveEventsFor(kOthersWritingRetry);
-        result = saveEntries(store_, entries_.table, changes_, before);
+        result = saveEntries(store_, entries_.table, changes_, text_);
     }
     return result.status;
 }

@@ -116,6 +116,7 @@ private:
     platform::Toolkit& toolkit_;
     platform::SettingsStore& store_;
     platform::ProgramStarter& starter_;
+    const platform::Text& text_;
     SortedRows rows_;
     EntryChanges changes_;  // what "Close" has yet to save
     WindowController window_;

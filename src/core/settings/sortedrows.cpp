@@ -3,30 +3,16 @@
 
 #include <algorithm>
 
+#include "store/alphabetical.h"
+
 namespace orvanto {
 
 bool SortedRows::before(std::string_view a, std::string_view b) const {
-    const int order = text_.compare(a, b);
-    return order != 0 ? order < 0 : a < b;
+    return sortsBefore(text_, a, b);
 }
 
 void SortedRows::assign(std::vector<std::string> rows) {
-    // Each row's sort key is made once and the keys are compared byte by byte: a sort that
-    // collated the rows themselves would collate each of them about log2(n) times.
-    struct Keyed {
-        std::string key;
-        std::string row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (auto& row : rows) {
-        std::string key = text_.sortKey(row);
-        keyed.push_back({std::move(key), std::move(row)});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return a.key != b.key ? a.key < b.key : a.row < b.row;
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) rows[i] = std::move(keyed[i].row);
+    sortAlphabetically(rows, text_);
     rows_ = std::move(rows);
 }
 

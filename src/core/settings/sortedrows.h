@@ -9,8 +9,7 @@
 
 namespace orvanto {
 
-// Rows in the order people call alphabetical, the platform's collation deciding; rows that
-// collate alike go by code point, so the order never depends on the order of adding.
+// Rows kept in alphabetical order (sortsBefore) as they come and go.
 class SortedRows {
 public:
     explicit SortedRows(const platform::Text& text) : text_(text) {}

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "store/alphabetical.h"
+
 namespace orvanto {
 
 namespace {
@@ -136,9 +138,10 @@ bool EntryChanges::removed(std::string_view name) const {
     return change != removed_.end() && change->second;
 }
 
-platform::SettingsStore::SaveResult saveEntries(
-    platform::SettingsStore& store, const EntryTable& table, const EntryChanges& changes,
-    const std::function<bool(std::string_view, std::string_view)>& before) {
+platform::SettingsStore::SaveResult saveEntries(platform::SettingsStore& store,
+                                                const EntryTable& table,
+                                                const EntryChanges& changes,
+                                                const platform::Text& text) {
     auto result = store.save([&](platform::SettingsStore::Edit& edit) {
         const auto shown = table.names();
         std::vector<std::string> names(shown.begin(), shown.end());
@@ -148,17 +151,16 @@ platform::SettingsStore::SaveResult saveEntries(
         const auto now = edit.get(kApplication, kSection, kListKey);
         for (auto& piece : splitList(now.value_or(std::string()))) {
             // Bytes that are not UTF-8 fold to U+FFFD: such a name is only ever itself.
-            const bool text = isUtf8(piece);
+            const bool utf8 = isUtf8(piece);
             if (piece.empty() ||
-                (text && (table.sameName(piece, kListKey) || table.contains(piece) ||
+                (utf8 && (table.sameName(piece, kListKey) || table.contains(piece) ||
                           changes.removed(piece))) ||
-                !others.insert(text ? table.keyOf(piece) : "\xFF" + piece).second) {
+                !others.insert(utf8 ? table.keyOf(piece) : "\xFF" + piece).second) {
                 continue;
             }
             names.push_back(std::move(piece));
         }
-        std::sort(names.begin(), names.end(),
-                  [&](const std::string& a, const std::string& b) { return before(a, b); });
+        sortAlphabetically(names, text);
         std::string list;
         for (const auto& name : names) {
             if (table.contains(name) &&

@@ -54,14 +54,16 @@ private:
 // Saves the table's entries onto what the store holds at that moment, under its lock, so that
 // what another copy or the user wrote since the read stays:
 // - "list" becomes the table's names, with the names the list holds now that this session did
-//   not delete (another writer's, and names no window can show), in the order `before` sorts;
+//   not delete (another writer's, and names no window can show), in alphabetical order
+//   (sortsBefore);
 // - each entry's path is written when this session set it, or when the store holds no value
 //   for it now: every listed entry keeps the path the user sees. Another writer's path for an
 //   entry this session left alone stays.
 // Keys of deleted names stay in the store, as they always have. A failure is said on stderr.
-platform::SettingsStore::SaveResult saveEntries(
-    platform::SettingsStore& store, const EntryTable& table, const EntryChanges& changes,
-    const std::function<bool(std::string_view, std::string_view)>& before);
+platform::SettingsStore::SaveResult saveEntries(platform::SettingsStore& store,
+                                                const EntryTable& table,
+                                                const EntryChanges& changes,
+                                                const platform::Text& text);
 
 // What the store could not read at start, and how many names of the list were left out, as
 // sentences for the user; empty when everything was read.
