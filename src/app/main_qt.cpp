@@ -109,8 +109,9 @@ int main(int argc, char* argv[]) {
     orvanto::posix::RegFile machine(text);
     orvanto::qt::QtStarter starter(processes);
     orvanto::qt::ProgramIcons icons;
-    orvanto::qt::QtToolkit toolkit(&icons);
-    orvanto::qt::QtTray tray(&icons);
+    orvanto::qt::MenuAnchor anchor;
+    orvanto::qt::QtToolkit toolkit(&icons, &anchor);
+    orvanto::qt::QtTray tray(&icons, &anchor);
 
     orvanto::TrayWindow trayWindow({toolkit, tray, store, starter, text, machine});
     trayWindow.setReleaseClaim([&instance] { instance.release(); });

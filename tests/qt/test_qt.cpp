@@ -30,6 +30,7 @@
 #include <QWindow>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include <set>
 
@@ -254,7 +255,10 @@ TEST(QtToolkit, ATimerRunsOnceUnlessItIsStoppedAndMayStopItselfFromItsHandler) {
 class QtTrayTest : public testing::Test {
 protected:
     void SetUp() override {
-        tray.setMenuRequestHandler([this] { ++requests; });
+        tray.setMenuRequestHandler([this] {
+            ++requests;
+            clicks.push_back(anchor.click);
+        });
         testing::internal::CaptureStderr();
         tray.show("Orvanto");
         said = testing::internal::GetCapturedStderr();
@@ -263,8 +267,10 @@ protected:
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
-    QtTray tray;
+    MenuAnchor anchor;
+    QtTray tray{nullptr, &anchor};
     int requests = 0;
+    std::vector<std::optional<QPoint>> clicks;  // the menu's anchor during each request
     std::string said;
 };
 
@@ -289,6 +295,8 @@ TEST_F(QtTrayTest, OnlyTheContextClickAsksForTheMenu) {
     emit tray.icon()->activated(QSystemTrayIcon::Context);
     settle();
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{std::nullopt})
+        << "no click reported the point: the menu asks where the pointer is";
 }
 
 TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
@@ -302,6 +310,9 @@ TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
     QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(5, 5));
     settle();
     EXPECT_EQ(requests, 1);
+    EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{window.mapToGlobal(QPoint(5, 5))})
+        << "the menu opens where the button was released";
+    EXPECT_FALSE(anchor.click) << "the point is the request's alone";
 }
 
 class QtWindowTest : public testing::Test {

@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "posix/freedmemory.h"
+#include "qt/menuanchor.h"
 #include "qt/programicons.h"
 #include "qt/qtwindow.h"
 #include "qt/x11window.h"
@@ -158,7 +159,7 @@ std::unique_ptr<QTimer> takeKeyboardWhenShown(QMenu& menu) {
 
 }  // namespace
 
-QtToolkit::QtToolkit(ProgramIcons* icons) : icons_(icons) {}
+QtToolkit::QtToolkit(ProgramIcons* icons, MenuAnchor* anchor) : icons_(icons), anchor_(anchor) {}
 QtToolkit::~QtToolkit() = default;
 
 int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
@@ -207,7 +208,9 @@ int QtToolkit::popupMenu(const std::vector<platform::MenuItem>& items,
     if (opening == platform::MenuOpening::Keyboard && !menu_->actions().isEmpty()) {
         keyboard = takeKeyboardWhenShown(*menu_);
     }
-    QAction* chosen = menu_->exec(QCursor::pos());
+    // The click's point where a click asked for the menu; else the pointer's, from the server.
+    const bool clicked = anchor_ != nullptr && anchor_->click;
+    QAction* chosen = menu_->exec(clicked ? *anchor_->click : QCursor::pos());
     keyboard.reset();
     // A menu that was laid out anew leaves what the old layout took; an unchanged one, nothing.
     if (changed) posix::releaseFreedMemory();

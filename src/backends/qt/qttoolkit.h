@@ -10,7 +10,8 @@ class QMenu;
 
 namespace orvanto::qt {
 class ProgramIcons;
-}
+struct MenuAnchor;
+}  // namespace orvanto::qt
 
 namespace orvanto::qt {
 
@@ -21,7 +22,8 @@ QString literalMenuText(const std::string& caption);
 class QtToolkit final : public platform::Toolkit {
 public:
     // `icons`, where given, draws each menu item's program icon; it must outlive the toolkit.
-    explicit QtToolkit(ProgramIcons* icons = nullptr);
+    // `icons` and `anchor` as QtTray takes them; both must outlive the toolkit.
+    explicit QtToolkit(ProgramIcons* icons = nullptr, MenuAnchor* anchor = nullptr);
     ~QtToolkit() override;
 
     int popupMenu(const std::vector<platform::MenuItem>& items,
@@ -41,6 +43,7 @@ public:
 private:
     std::unique_ptr<QMenu> menu_;
     ProgramIcons* icons_;
+    MenuAnchor* anchor_;
 };
 
 }  // namespace orvanto::qt

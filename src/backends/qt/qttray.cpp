@@ -41,7 +41,7 @@ private:
     QtTray& tray_;
 };
 
-QtTray::QtTray(ProgramIcons* icons) : icons_(icons) {}
+QtTray::QtTray(ProgramIcons* icons, MenuAnchor* anchor) : icons_(icons), anchor_(anchor) {}
 QtTray::~QtTray() = default;
 
 bool QtTray::show(const std::string& tip) {
@@ -215,14 +215,28 @@ void QtTray::setMenuChoiceHandler(MenuChoiceHandler handler) {
     chosen_ = std::move(handler);
 }
 
-void QtTray::requestMenu() {
-    if (added_ && menuRequested_) menuRequested_();
+void QtTray::requestMenu(std::optional<QPoint> click) {
+    if (!added_ || !menuRequested_) return;
+    // The point is the menu's for this request only: one that opens no menu (a box waits) leaves
+    // none behind for the next, which may come from the keyboard.
+    struct Anchored {
+        Anchored(MenuAnchor* anchor, std::optional<QPoint> click) : anchor_(anchor) {
+            if (anchor_ != nullptr) anchor_->click = click;
+        }
+        ~Anchored() {
+            if (anchor_ != nullptr) anchor_->click.reset();
+        }
+        Anchored(const Anchored&) = delete;
+        Anchored& operator=(const Anchored&) = delete;
+        MenuAnchor* anchor_;
+    } anchored(anchor_, click);
+    menuRequested_();
 }
 
-void QtTray::requestMenuSoon() {
+void QtTray::requestMenuSoon(std::optional<QPoint> click) {
     // A posted call runs with the posted events of the loop's next turn, sooner than a timer.
     QMetaObject::invokeMethod(
-        this, [this] { requestMenu(); }, Qt::QueuedConnection);
+        this, [this, click] { requestMenu(click); }, Qt::QueuedConnection);
 }
 
 void QtTray::choose(int item) {
@@ -251,7 +265,7 @@ bool QtTray::eventFilter(QObject* watched, QEvent* event) {
     if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
         awaitingRelease_ = false;
-        requestMenuSoon();
+        requestMenuSoon(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/trayservice.h"
 #include "qt/dbusmenu.h"
+#include "qt/menuanchor.h"
 
 namespace orvanto::qt {
 
@@ -24,9 +25,10 @@ class StatusNotifierItem;
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
 public:
-    // `icons`, where given, names each exported menu item's program icon; it must outlive the
-    // tray.
-    explicit QtTray(ProgramIcons* icons = nullptr);
+    // `icons`, where given, names each exported menu item's program icon; `anchor`, where given,
+    // holds the point of the click that asks for the menu while the request runs. Both must
+    // outlive the tray.
+    explicit QtTray(ProgramIcons* icons = nullptr, MenuAnchor* anchor = nullptr);
     ~QtTray() override;
 
     bool show(const std::string& tip) override;
@@ -51,10 +53,10 @@ private:
     void useHost(bool statusNotifierHost);
     void showXEmbedIcon();
     void activated(QSystemTrayIcon::ActivationReason reason);
-    void requestMenu();
+    void requestMenu(std::optional<QPoint> click = std::nullopt);
     // Asks for the menu once the event being handled is done: the menu's own event loop never
     // runs inside Qt's signal or filter that reported the click.
-    void requestMenuSoon();
+    void requestMenuSoon(std::optional<QPoint> click = std::nullopt);
     void nameMenuIconsSoon();
     void nameMenuIcons();
     void choose(int item);
@@ -70,6 +72,7 @@ private:
     // The icons of the menu before the last rebuild, by program, until the new ones are named.
     std::unordered_map<std::string, DBusMenu::Icon> namedIcons_;
     ProgramIcons* icons_;
+    MenuAnchor* anchor_;
     MenuRequestHandler menuRequested_;
     MenuChoiceHandler chosen_;
     bool added_ = false;
