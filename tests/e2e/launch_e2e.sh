@@ -93,6 +93,16 @@ done
 [ "${green%.*}" -ge 100 ] || fail "the Message row shows no SVG icon ($green green pixels)"
 step "an application with only an SVG icon shows it in the menu: $out/menu.png"
 
+# A window of the launched programs' own WM_CLASS that names nothing, mapped once and withdrawn
+# (a program hiding in the tray) before any launch, so that it is there before each: it shows
+# again during a later launch and must be left as it is. Mapped during a launch of its program,
+# it would be that launch's window.
+"$plainwindow" --record "$r/hidden" --withdrawn-until "$r/show-hidden" & pids+=($!)
+until_true 10 test -e "$r/hidden" || fail "the hidden window did not map"
+hidden=$(recorded "$r/hidden" window)
+until_true 10 sh -c "! xprop -root _NET_CLIENT_LIST | grep -qw $hidden" ||
+    fail "the hidden window was not withdrawn"
+
 # A window that comes after the time is up is left as it is (checked at the end).
 xdotool key Down Return
 
@@ -114,14 +124,9 @@ step "xmessage, which names no process, started minimized; the user's own was le
 
 # A slow program with a startup id; meanwhile three windows of other programs map: one that
 # names nothing, one that names its own process, one that names another startup id. All three
-# have the launched program's WM_CLASS or no tie at all, and none is the launch's. A window that
-# was there before the launch, hidden, and shows again meanwhile, names nothing but the
-# program's WM_CLASS: it is not the launch's either.
-"$plainwindow" --record "$r/hidden" --withdrawn-until "$r/show-hidden" & pids+=($!)
-until_true 10 test -e "$r/hidden" || fail "the hidden window did not map"
-hidden=$(recorded "$r/hidden" window)
-until_true 10 sh -c "! xprop -root _NET_CLIENT_LIST | grep -qw $hidden" ||
-    fail "the hidden window was not withdrawn"
+# have the launched program's WM_CLASS or no tie at all, and none is the launch's. The hidden
+# window, there before the launch, shows again meanwhile and names nothing but the program's
+# WM_CLASS: it is not the launch's either.
 open_menu
 xdotool key Down Down Down Return
 touch "$r/show-hidden"
