@@ -15,12 +15,14 @@
 
 namespace orvanto::qt {
 
-ProgramIcons::ProgramIcons() {
+namespace {
+
+// The themes and loose pictures that Qt searches on disk. Qt's own resources (":/icons") hold no
+// theme of ours; only folders on disk are looked at.
+posix::ThemeIcons themesOnDisk() {
     std::vector<std::string> themeFolders;
     std::vector<std::string> pictureFolders;
-    // Qt's own resources (":/icons") hold no theme of ours; only folders on disk are looked at.
-    const QStringList searched = QIcon::themeSearchPaths();
-    for (const QString& folder : searched) {
+    for (const QString& folder : QIcon::themeSearchPaths()) {
         if (folder.startsWith(QLatin1Char('/'))) themeFolders.push_back(folder.toStdString());
     }
     for (const QString& folder : QIcon::fallbackSearchPaths()) {
@@ -29,17 +31,22 @@ ProgramIcons::ProgramIcons() {
     for (const auto& data : posix::ApplicationIcons::defaultDataFolders()) {
         pictureFolders.push_back(data + "/pixmaps");
     }
-    themes_.emplace(std::move(themeFolders), std::move(pictureFolders));
+    return {std::move(themeFolders), std::move(pictureFolders)};
+}
+
+}  // namespace
+
+ProgramIcons::ProgramIcons() : themes_(themesOnDisk()) {
     // WORKAROUND: Qt's reader of icon-theme caches (QIconCacheGtkReader, Qt 6.4) waits on a FIFO
     // in a cache's place, and walks every folder that a crafted cache claims, four billion of
     // them, before it finds the file broken; any icon Qt then looks up in that theme, a message
     // box's included, holds the event loop. The folders holding such a theme leave Qt's search
     // paths before anything asks Qt for an icon. The look through the themes that finds them is
     // the one every later question of ours is answered from.
-    const auto& hostile = themes_->hostileFolders();
+    const auto& hostile = themes_.hostileFolders();
     if (hostile.empty()) return;
     QStringList kept;
-    for (const QString& folder : searched) {
+    for (const QString& folder : QIcon::themeSearchPaths()) {
         if (std::find(hostile.begin(), hostile.end(), folder.toStdString()) == hostile.end()) {
             kept.append(folder);
         }
@@ -104,7 +111,7 @@ const posix::ApplicationIcons& ProgramIcons::applications() {
 }
 
 bool ProgramIcons::themeMayHave(const QString& name) {
-    return themes_->mayHave(name.toStdString());
+    return themes_.mayHave(name.toStdString());
 }
 
 ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {

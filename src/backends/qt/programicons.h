@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,8 +59,8 @@ private:
     bool themeMayHave(const QString& name);
 
     std::unique_ptr<posix::ApplicationIcons> applications_;  // made by startReading
-    QObject reader_;  // the context of the reading's turns of the event loop
-    std::optional<posix::ThemeIcons> themes_;  // looked through when made
+    QObject reader_;            // the context of the reading's turns of the event loop
+    posix::ThemeIcons themes_;  // looked through when the icons are made
     std::unordered_map<std::string, QIcon> icons_;
     std::vector<std::string> toPrepare_;  // the last still to make first
     bool preparing_ = false;              // a turn of prepareOne is due

@@ -26,6 +26,8 @@ namespace {
 constexpr std::chrono::milliseconds kGiveUp{5000};
 // No startup id a launcher makes is longer; one that is can only be someone else's.
 constexpr std::uint32_t kStartupIdLongs = 256;
+// A WM_CLASS is two names; longer ones than this are read cut, which no program's name is.
+constexpr std::uint32_t kClassLongs = 256;
 
 QNativeInterface::QX11Application* x11Application() {
     return qApp != nullptr ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -124,7 +126,7 @@ std::vector<posix::WindowFacts> factsOf(xcb_connection_t* connection,
                                           XCB_GET_PROPERTY_TYPE_ANY, 0, kStartupIdLongs),
                          xcb_get_property(connection, 0, window, wmPid, XCB_ATOM_CARDINAL, 0, 1),
                          xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING,
-                                          0, kStartupIdLongs)});
+                                          0, kClassLongs)});
     }
     std::vector<posix::WindowFacts> facts(windows.size());
     for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -208,6 +210,7 @@ QtStarter::~QtStarter() {
         for (const auto cookie : asked_->atoms) xcb_discard_reply(connection_, cookie.sequence);
         xcb_discard_reply(connection_, asked_->rootAttributes.sequence);
         xcb_discard_reply(connection_, asked_->input.sequence);
+        asked_.reset();  // discarded: nothing below may wait for them
     }
     try {
         for (const auto& pending : pending_) finished(pending);
