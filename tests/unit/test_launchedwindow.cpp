@@ -95,6 +95,29 @@ TEST(LaunchedWindow, AWindowIsTheLaunchsByItsIdThenItsProcessThenItsClass) {
               WindowMatch::Other);
 }
 
+TEST(LaunchedWindow, AWindowClassIsItsInstanceThenItsClassEachEndedByANul) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::string_view property;
+        const char* instance;
+        const char* className;
+    } cases[] = {
+        {"xterm\0XTerm\0"sv, "xterm", "XTerm"},
+        {"xterm\0XTerm"sv, "xterm", "XTerm"},  // the last NUL left out
+        {"xterm"sv, "xterm", ""},
+        {""sv, "", ""},
+        {"\0XTerm\0"sv, "", "XTerm"},
+        {"a\0b\0c\0"sv, "a", "b"},  // what follows the two names is not read
+    };
+    for (const auto& c : cases) {
+        WindowFacts window;
+        window.className = "from before";
+        readWindowClass(c.property, window);
+        EXPECT_EQ(window.instanceName, c.instance) << c.property;
+        EXPECT_EQ(window.className, c.className) << c.property;
+    }
+}
+
 TEST(StartupNotification, IdsAndMessagesAreFormedAsDesktopsReadThem) {
     EXPECT_EQ(startupId(4242, 3, 123456), "orvanto-4242-3_TIME123456");
     EXPECT_EQ(startupMessage("remove", {{"ID", "orvanto-1-1_TIME0"}}),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "posix/launchedwindow.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "posix/regularfile.h"
@@ -71,6 +72,16 @@ bool isOfLaunch(std::int64_t pid, std::int64_t launched, const ProcessLookup& lo
         at = links->parent;
     }
     return false;
+}
+
+void readWindowClass(std::string_view property, WindowFacts& window) {
+    const auto end = std::min(property.find('\0'), property.size());
+    window.instanceName = property.substr(0, end);
+    window.className.clear();
+    if (end < property.size()) {
+        const auto rest = property.substr(end + 1);
+        window.className = rest.substr(0, std::min(rest.find('\0'), rest.size()));
+    }
 }
 
 WindowMatch matchWindow(const WindowFacts& window, const Launch& launch,

@@ -38,6 +38,11 @@ struct WindowFacts {
     std::string className;                 // WM_CLASS, second part
 };
 
+// Reads a WM_CLASS property's bytes, as its client wrote them, into `window`: the instance's name
+// up to the first NUL, then the class's name up to the next NUL or the end. Bytes without a NUL
+// are the instance's name alone.
+void readWindowClass(std::string_view property, WindowFacts& window);
+
 // A program started with a startup id, waiting for its first window.
 struct Launch {
     std::string startupId;

@@ -138,17 +138,11 @@ std::vector<posix::WindowFacts> factsOf(xcb_connection_t* connection,
             pid != nullptr && xcb_get_property_value_length(pid.get()) >= 4) {
             facts[i].pid = *static_cast<const std::uint32_t*>(xcb_get_property_value(pid.get()));
         }
-        // WM_CLASS holds the instance's name and the class's, each ended by a NUL.
         if (const auto names = propertyReply(connection, asked[i].windowClass, 8)) {
-            const std::string_view both(
-                static_cast<const char*>(xcb_get_property_value(names.get())),
-                xcb_get_property_value_length(names.get()));
-            const auto end = std::min(both.find('\0'), both.size());
-            facts[i].instanceName = both.substr(0, end);
-            if (end < both.size()) {
-                const auto rest = both.substr(end + 1);
-                facts[i].className = rest.substr(0, std::min(rest.find('\0'), rest.size()));
-            }
+            posix::readWindowClass(
+                {static_cast<const char*>(xcb_get_property_value(names.get())),
+                 static_cast<std::size_t>(xcb_get_property_value_length(names.get()))},
+                facts[i]);
         }
     }
     return facts;
