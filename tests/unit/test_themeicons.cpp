@@ -67,6 +67,45 @@ TEST(ThemeIcons, SaysNoOnlyWhereNoThemeNorPictureFolderHasTheIcon) {
     EXPECT_FALSE(themes.mayHave("nothing"));
 }
 
+// A cache made before a package added its pictures (dpkg runs the cache's tool once, and may
+// unpack after it) is out of date for the toolkits, but still holds every folder as it was when
+// it was made: only the folders changed since are looked in.
+TEST(ThemeIcons, AnOutOfDateCacheAnswersForTheFoldersUnchangedSinceItWasMade) {
+    test::TempFolder icons;
+    const fs::path theme = icons / "Stale";
+    for (const char* folder : {"16x16/apps", "32x32/apps"}) fs::create_directories(theme / folder);
+    test::writeFile(theme / "index.theme",
+                    "[Icon Theme]\nName=Stale\nDirectories=16x16/apps,16x16@2/apps,32x32/apps,"
+                    "48x48/apps,scalable/apps\n");
+    test::writeFile(theme / "16x16" / "apps" / "editor.png", "png");
+    const std::string make = "gtk-update-icon-cache -q -f -t '" + theme.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "needs gtk-update-icon-cache";
+    const auto cacheTime = fs::last_write_time(theme / "icon-theme.cache");
+    const auto before = cacheTime - std::chrono::seconds(5);
+    const auto after = cacheTime + std::chrono::seconds(5);
+    // Since then: a picture in the cache's own folder, which makes the cache out of date; a new
+    // folder with a picture; and a picture where no folder's time says that anything changed.
+    test::writeFile(theme / "16x16" / "apps" / "fresh.png", "png");
+    setModified(theme / "16x16" / "apps", after);
+    fs::create_directories(theme / "scalable" / "apps");
+    test::writeFile(theme / "scalable" / "apps" / "viewer.svg", "svg");
+    setModified(theme / "scalable" / "apps", after);
+    setModified(theme / "scalable", after);
+    test::writeFile(theme / "32x32" / "apps" / "ghost.png", "png");
+    setModified(theme / "32x32" / "apps", before);
+    setModified(theme, before);
+
+    ThemeIcons themes({icons.path().string()}, {});
+    struct Case {
+        const char* name;
+        bool may;
+    };
+    for (const Case c : {Case{"editor", true}, Case{"fresh", true}, Case{"viewer", true},
+                         Case{"ghost", false}, Case{"nothing", false}}) {
+        EXPECT_EQ(themes.mayHave(c.name), c.may) << c.name;
+    }
+}
+
 // The user's own hicolor folder holds no index.theme: the system's, of the same name, names the
 // folders of both, as the toolkits read them.
 TEST(ThemeIcons, AThemeFolderWithoutIndexUsesTheIndexOfItsNamesake) {

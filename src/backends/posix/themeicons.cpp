@@ -2,12 +2,16 @@
 #include "posix/themeicons.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <utility>
 
 #include "posix/regularfile.h"
+#include "posix/scopedfd.h"
 
 namespace orvanto::posix {
 
@@ -56,6 +60,10 @@ namespace {
 using Budget = ThemeIcons::Budget;
 using Names = std::vector<std::string_view>;
 
+bool newer(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
 bool isFile(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -71,6 +79,40 @@ bool anyPicture(const std::string& folder, const Names& names, Budget& budget) {
     }
     return false;
 }
+
+// When each folder of a theme last changed, looked up from the theme's own folder. Most of the
+// folders an index.theme names are not there (hicolor names 649, a Debian system has 337), and a
+// first-level folder that is missing answers for every folder below it.
+class FolderTimes {
+public:
+    explicit FolderTimes(const std::string& theme)
+        : theme_(::open(theme.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+    // The time `folder` changed; nothing where it is not there, or where the budget ends first.
+    std::optional<timespec> changed(const std::string& folder, Budget& budget) {
+        if (!theme_) return std::nullopt;
+        const auto slash = folder.find('/');
+        const std::string_view first = std::string_view(folder).substr(0, slash);
+        const auto known = std::find_if(firstLevels_.begin(), firstLevels_.end(),
+                                        [&](const auto& level) { return level.first == first; });
+        if (known != firstLevels_.end() && !known->second) return std::nullopt;
+        struct stat info {};
+        if (!budget.take(1)) return std::nullopt;
+        if (::fstatat(theme_.get(), folder.c_str(), &info, 0) == 0) return info.st_mtim;
+        if (slash != std::string::npos && errno == ENOENT && known == firstLevels_.end()) {
+            struct stat level {};
+            if (!budget.take(1)) return std::nullopt;
+            firstLevels_.emplace_back(
+                std::string(first),
+                ::fstatat(theme_.get(), std::string(first).c_str(), &level, 0) == 0);
+        }
+        return std::nullopt;
+    }
+
+private:
+    ScopedFd theme_;
+    std::vector<std::pair<std::string, bool>> firstLevels_;  // whether each is there
+};
 
 // The icon-theme.cache of the theme in `folder`, read whole; nothing where there is no regular
 // file of at most kLargestCache bytes, or the budget ends.
@@ -150,11 +192,10 @@ Cache examineCache(const std::string& folder, Budget& budget) {
     if (cache.claimedFolders() > kMostFolders) return Cache::Hostile;
     const auto folders = cache.folders();
     if (!folders) return Cache::Unused;
+    FolderTimes times(folder);
     for (const auto name : *folders) {
-        struct stat info {};
-        if (!budget.take(1)) return Cache::Unused;
-        if (::stat((folder + "/" + std::string(name)).c_str(), &info) == 0 &&
-            info.st_mtime > content.info.st_mtime) {
+        const auto changed = times.changed(std::string(name), budget);
+        if (budget.spent() || (changed && changed->tv_sec > content.info.st_mtime)) {
             return Cache::Unused;
         }
     }
@@ -323,7 +364,23 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budg
             if (!budget.take(1)) return true;
             folders = indexedFolders(other->folder);
         }
+        // An out-of-date cache still holds each folder as it was when the cache was made: a
+        // folder no newer than the cache holds what the cache says, which is nothing where the
+        // cache does not cover it. Only the folders changed since are looked in, name by name.
+        auto stale = readCache(theme.folder, budget);
+        if (stale && IconCache(stale->bytes).folders()) {
+            if (IconCache(stale->bytes).namesAny(names)) return true;
+        } else {
+            stale.reset();
+        }
+        std::optional<FolderTimes> times;
+        if (stale) times.emplace(theme.folder);
         for (const auto& folder : folders) {
+            if (times) {
+                const auto changed = times->changed(folder, budget);
+                if (budget.spent()) return true;
+                if (!changed || !newer(*changed, stale->info.st_mtim)) continue;
+            }
             if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
         }
     }

@@ -39,7 +39,8 @@ private:
 // name: a cheap answer before a toolkit's own look-up, which builds an index of the whole theme
 // (hicolor alone names 650 folders) and keeps it for good. A theme whose icon-theme.cache is up
 // to date answers from that cache, read whole when it is a regular file of at most 16 MiB; any
-// other theme is looked through in the folders its index.theme names. Only "no" is certain:
+// other theme is looked through in the folders its index.theme names, and where it has a cache
+// that is out of date, only in those changed since the cache was made. Only "no" is certain:
 // then no theme of any name in these folders has the icon, nor any name it falls back to by
 // dropping its last dash-separated part. The themes are looked through once, and each question
 // after costs a bounded number of file look-ups and bytes read, however many themes, folders or
