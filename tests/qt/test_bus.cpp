@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
@@ -15,6 +16,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -105,13 +107,22 @@ protected:
             own_, QStringLiteral("Orvanto"),
             StatusNotifierItem::Handlers{[this] { ++menuRequests_; },
                                          [this](int item) { chosen_.push_back(item); },
-                                         [](bool) {}});
+                                         [this](bool) { answered_ = true; }});
         item_->menu().setItems({{"First", true, ""}, {"Second", true, ""}, {"", false, ""}});
         ASSERT_TRUE(item_->show());
+        // The item asks for its name without waiting; once it heard whether a host shows it, the
+        // bus has given it the name, which the host's calls are sent to.
+        for (int i = 0; i < 500 && !answered_; ++i) QTest::qWait(10);
+        ASSERT_TRUE(host_.interface()->isServiceRegistered(item_->serviceName()));
     }
 
     void TearDown() override {
+        const QString name = item_->serviceName();
         item_.reset();
+        // The next test's item takes the same name: it must have left the bus.
+        for (int i = 0; i < 200 && host_.interface()->isServiceRegistered(name); ++i) {
+            QTest::qWait(10);
+        }
         QDBusConnection::disconnectFromBus(ownName_);
         QDBusConnection::disconnectFromBus(hostName_);
     }
@@ -140,6 +151,7 @@ protected:
     QDBusConnection own_{QString()};
     QDBusConnection host_{QString()};
     std::unique_ptr<StatusNotifierItem> item_;
+    bool answered_ = false;
     int menuRequests_ = 0;
     std::vector<int> chosen_;
 };
@@ -636,6 +648,150 @@ TEST_F(BusObjects, ARebuildRaisesTheRevisionAndSaysSo) {
     EXPECT_EQ(callMenu("Event", {2, QStringLiteral("clicked"), variant(0), 0u}).errorName(),
               kInvalidArgs);
     EXPECT_TRUE(chosen_.empty());
+}
+
+// A StatusNotifierWatcher that says what `hostRegistered` holds when asked, and notes the items
+// that registered with it.
+class FakeWatcher final : public QDBusVirtualObject {
+public:
+    bool hostRegistered = false;
+    QStringList items;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("Get")) {
+            connection.send(message.createReply(variant(hostRegistered)));
+        } else if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            items.append(message.arguments().value(0).toString());
+            connection.send(message.createReply());
+        } else {
+            return false;
+        }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+// The item beside a watcher on the bus, and a stranger that may say anything: the item learns
+// whether a host shows it from the watcher alone, and never waits for the bus.
+class ItemAndWatcher : public testing::Test {
+protected:
+    void SetUp() override {
+        registerDBusTypes();
+        ASSERT_FALSE(privateBus().address().isEmpty()) << "dbus-daemon did not start";
+        static int connections = 0;
+        ++connections;
+        ownName_ = QStringLiteral("item-%1").arg(connections);
+        watcherName_ = QStringLiteral("watcher-%1").arg(connections);
+        strangerName_ = QStringLiteral("stranger-%1").arg(connections);
+        own_ = QDBusConnection::connectToBus(privateBus().address(), ownName_);
+        watcherBus_ = QDBusConnection::connectToBus(privateBus().address(), watcherName_);
+        stranger_ = QDBusConnection::connectToBus(privateBus().address(), strangerName_);
+        ASSERT_TRUE(own_.isConnected() && watcherBus_.isConnected() && stranger_.isConnected());
+        ASSERT_TRUE(watcherBus_.registerVirtualObject(kWatcherPath, &watcher_));
+        ASSERT_TRUE(watcherBus_.registerService(kWatcherService));
+    }
+
+    void TearDown() override {
+        item_.reset();
+        // The next test's item takes the same name: it must have left the bus.
+        for (int i = 0; i < 200 && stranger_.interface()->isServiceRegistered(itemName()); ++i) {
+            QTest::qWait(10);
+        }
+        for (const auto& name : {ownName_, watcherName_, strangerName_}) {
+            QDBusConnection::disconnectFromBus(name);
+        }
+    }
+
+    static QString itemName() {
+        return QStringLiteral("org.kde.StatusNotifierItem-%1-1")
+            .arg(QCoreApplication::applicationPid());
+    }
+
+    void makeItem() {
+        item_ = std::make_unique<StatusNotifierItem>(
+            own_, QStringLiteral("Orvanto"),
+            StatusNotifierItem::Handlers{[] {}, [](int) {},
+                                         [this](bool present) { said_.push_back(present); }});
+        ASSERT_TRUE(item_->show());
+    }
+
+    // Waits until the item has said whether a host shows it `count` times in all.
+    bool saidTimes(std::size_t count) {
+        for (int i = 0; i < 500 && said_.size() < count; ++i) QTest::qWait(10);
+        return said_.size() >= count;
+    }
+
+    void emitFrom(QDBusConnection& connection, const char* signal) {
+        connection.send(
+            QDBusMessage::createSignal(kWatcherPath, kWatcherService, QLatin1String(signal)));
+    }
+
+    const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+    const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+    QString ownName_;
+    QString watcherName_;
+    QString strangerName_;
+    QDBusConnection own_{QString()};
+    QDBusConnection watcherBus_{QString()};
+    QDBusConnection stranger_{QString()};
+    FakeWatcher watcher_;
+    std::unique_ptr<StatusNotifierItem> item_;
+    std::vector<bool> said_;
+};
+
+TEST_F(ItemAndWatcher, TheWatcherAloneSaysWhetherAHostShowsTheItem) {
+    watcher_.hostRegistered = true;
+    makeItem();
+    ASSERT_TRUE(saidTimes(1));
+    EXPECT_EQ(said_, std::vector<bool>{true});
+    EXPECT_EQ(watcher_.items, QStringList{itemName()});
+    EXPECT_TRUE(stranger_.interface()->isServiceRegistered(itemName())) << "the name is the item's";
+
+    // A stranger's word that the host went is checked with the watcher, which still has one.
+    emitFrom(stranger_, "StatusNotifierHostUnregistered");
+    ASSERT_TRUE(saidTimes(2));
+    EXPECT_EQ(said_.back(), true);
+
+    // So is its word that a host came, while the watcher has none.
+    watcher_.hostRegistered = false;
+    emitFrom(stranger_, "StatusNotifierHostRegistered");
+    ASSERT_TRUE(saidTimes(3));
+    EXPECT_EQ(said_.back(), false);
+
+    // The watcher's own word is checked the same way, and holds.
+    watcher_.hostRegistered = true;
+    emitFrom(watcherBus_, "StatusNotifierHostRegistered");
+    ASSERT_TRUE(saidTimes(4));
+    EXPECT_EQ(said_.back(), true);
+
+    // A burst of signals asks the watcher at most twice more: one question out, one after it.
+    for (int i = 0; i < 50; ++i) emitFrom(stranger_, "StatusNotifierHostRegistered");
+    QTest::qWait(300);
+    EXPECT_LE(said_.size(), 6u);
+    EXPECT_EQ(said_.back(), true);
+}
+
+TEST_F(ItemAndWatcher, AnItemWhoseNameIsTakenSaysNoHostAndLeavesTheBus) {
+    ASSERT_TRUE(stranger_.registerService(itemName()));
+    watcher_.hostRegistered = true;
+    makeItem();
+    ASSERT_TRUE(saidTimes(1));
+    EXPECT_EQ(said_.back(), false) << "no host can reach an item under another's name";
+    // Its objects are gone from its connection, and the watcher's answer after says nothing.
+    QTest::qWait(200);
+    EXPECT_EQ(said_, std::vector<bool>{false});
+    const auto reply = stranger_.call(QDBusMessage::createMethodCall(
+        own_.baseService(), QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll")));
+    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    stranger_.unregisterService(itemName());
+}
+
+TEST_F(ItemAndWatcher, WithNoWatcherThereIsNoHost) {
+    watcherBus_.unregisterService(kWatcherService);
+    makeItem();
+    ASSERT_TRUE(saidTimes(1));
+    EXPECT_EQ(said_, std::vector<bool>{false});
 }
 
 }  // namespace

@@ -58,7 +58,9 @@ bool QtTray::show(const std::string& tip) {
         item_->menu().setItems(menu_, menuIcons_);
         if (!item_->show()) item_.reset();
     }
-    useHost(item_ && item_->hostPresent());
+    // The item says whether a host shows it once the watcher answered; without one, the XEmbed
+    // icon shows now.
+    if (!item_) useHost(false);
     return true;
 }
 
@@ -72,13 +74,9 @@ void QtTray::useHost(bool statusNotifierHost) {
         return;
     }
     // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
-    // its first tray icon, by whether a host is registered then. Made only while none is, that
-    // icon stays an XEmbed one for good, and never doubles ours.
-    if (!icon_ && item_ && item_->hostPresent()) {
-        onHost_ = hostSeen_ = true;
-        nameMenuIconsSoon();
-        return;
-    }
+    // its first tray icon, by whether a host is registered then. Made only while none is (the
+    // watcher has just said so, or is gone), that icon stays an XEmbed one for good, and never
+    // doubles ours.
     showXEmbedIcon();
 }
 

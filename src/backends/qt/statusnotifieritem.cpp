@@ -9,6 +9,7 @@
 #include <QDBusVariant>
 #include <QMetaObject>
 #include <QtEndian>
+#include <utility>
 
 #include "qt/qticon.h"
 
@@ -20,6 +21,19 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+constexpr const char* kHostSignals[] = {"StatusNotifierHostRegistered",
+                                        "StatusNotifierHostUnregistered"};
+
+// RequestName's flag and answers.
+constexpr uint kDoNotQueue = 4;
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
+
+// How long a question to the bus or the watcher may stay unanswered: one that hangs counts as
+// no host, and the XEmbed icon shows.
+constexpr int kBusTimeoutMs = 2000;
 
 // The methods, in the order of kMethods.
 enum ItemMethod : std::size_t { kContextMenu, kActivate, kSecondaryActivate, kScroll };
@@ -62,36 +76,31 @@ StatusNotifierItem::~StatusNotifierItem() {
     hide();
 }
 
-bool StatusNotifierItem::hostPresent() const {
-    auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
-                                              QStringLiteral("Get"));
-    ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage answer = connection_.call(ask, QDBus::Block, 2000);
-    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
-           answer.arguments().front().value<QDBusVariant>().variant().toBool();
-}
-
 bool StatusNotifierItem::show() {
     if (shown_) return true;
     if (!connection_.registerVirtualObject(kItemPath, this)) return false;
-    if (!menu_.publish() || !connection_.registerService(serviceName_)) {
+    if (!menu_.publish()) {
         connection_.unregisterObject(kItemPath);
         return false;
     }
     shown_ = true;
+    // Nothing here waits on the bus. The bus takes our messages in the order we send them, so the
+    // name is ours before any watcher hears of it.
+    requestName();
     watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, connection_,
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 watcherChanged(newOwner);
             });
-    connection_.connect(kWatcherService, kWatcherPath, kWatcherService,
-                        QStringLiteral("StatusNotifierHostRegistered"), this,
-                        SLOT(hostRegistered()));
-    connection_.connect(kWatcherService, kWatcherPath, kWatcherService,
-                        QStringLiteral("StatusNotifierHostUnregistered"), this,
-                        SLOT(hostUnregistered()));
+    // From any sender: filtering them by the watcher's name would make Qt ask the bus for its
+    // owner, and wait. Neither signal is taken at its word; each makes us ask the watcher.
+    for (const char* signal : kHostSignals) {
+        connection_.connect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal), this,
+                            SLOT(hostsChanged()));
+    }
     registerWithWatcher();
+    askForHost();
     return true;
 }
 
@@ -99,15 +108,36 @@ void StatusNotifierItem::hide() {
     if (!shown_) return;
     shown_ = false;
     watcher_.reset();
-    connection_.disconnect(kWatcherService, kWatcherPath, kWatcherService,
-                           QStringLiteral("StatusNotifierHostRegistered"), this,
-                           SLOT(hostRegistered()));
-    connection_.disconnect(kWatcherService, kWatcherPath, kWatcherService,
-                           QStringLiteral("StatusNotifierHostUnregistered"), this,
-                           SLOT(hostUnregistered()));
+    for (const char* signal : kHostSignals) {
+        connection_.disconnect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal),
+                               this, SLOT(hostsChanged()));
+    }
     // Hosts drop an item whose name leaves the bus.
-    connection_.unregisterService(serviceName_);
+    auto release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                  QStringLiteral("ReleaseName"));
+    release << serviceName_;
+    connection_.call(release, QDBus::NoBlock);
     connection_.unregisterObject(kItemPath);
+}
+
+void StatusNotifierItem::requestName() {
+    auto request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
+                                                  QStringLiteral("RequestName"));
+    request << serviceName_ << kDoNotQueue;
+    auto* pending =
+        new QDBusPendingCallWatcher(connection_.asyncCall(request, kBusTimeoutMs), this);
+    connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<uint> reply = *call;
+            call->deleteLater();
+            if (!shown_ || (!reply.isError() &&
+                            (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner))) {
+                return;
+            }
+            // Another connection holds the name: no host can reach this item.
+            hide();
+            if (handlers_.host) handlers_.host(false);
+        });
 }
 
 void StatusNotifierItem::watcherChanged(const QString& newOwner) {
@@ -128,26 +158,34 @@ void StatusNotifierItem::registerWithWatcher() {
 }
 
 void StatusNotifierItem::askForHost() {
+    // One question at a time, however many signals come: one that comes while a question is out
+    // is answered by the next question, asked when that answer is in.
+    if (asking_) {
+        askAgain_ = true;
+        return;
+    }
+    asking_ = true;
     auto ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                               QStringLiteral("Get"));
     ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask), this);
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(ask, kBusTimeoutMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* call) {
                 const QDBusPendingReply<QDBusVariant> reply = *call;
                 call->deleteLater();
+                asking_ = false;
+                if (std::exchange(askAgain_, false)) {
+                    askForHost();
+                    return;
+                }
                 if (shown_ && handlers_.host) {
                     handlers_.host(!reply.isError() && reply.value().variant().toBool());
                 }
             });
 }
 
-void StatusNotifierItem::hostRegistered() {
-    if (shown_ && handlers_.host) handlers_.host(true);
-}
-
-void StatusNotifierItem::hostUnregistered() {
-    if (shown_) askForHost();  // another host may still be there
+void StatusNotifierItem::hostsChanged() {
+    if (shown_) askForHost();  // a host came, or went while another may still be there
 }
 
 const QList<IconPixmap>& StatusNotifierItem::pixmaps() const {

@@ -29,12 +29,10 @@ public:
     StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers);
     ~StatusNotifierItem() override;
 
-    // Whether a host shows items now: a watcher runs and says a host registered with it. Asks
-    // the watcher and waits for its answer.
-    bool hostPresent() const;
-
-    // Puts the item on the bus and registers it with any watcher, now and from then on.
-    // False when the bus refused its name or objects.
+    // Puts the item on the bus and registers it with any watcher, now and from then on, without
+    // waiting on the bus. Whether a host shows items comes later, through the host handler: once
+    // the watcher answered (false when none answers, or the bus refused the item's name), and
+    // again whenever a host comes or goes. False when the item's objects could not be exported.
     bool show();
     // Takes the item off the bus; hosts drop it.
     void hide();
@@ -45,11 +43,11 @@ public:
     QString introspect(const QString& path) const override;
 
 private slots:
-    void hostRegistered();
-    void hostUnregistered();
+    void hostsChanged();
 
 private:
     void watcherChanged(const QString& newOwner);
+    void requestName();
     void registerWithWatcher();
     void askForHost();
     QDBusMessage answer(std::size_t method, const QDBusMessage& call) override;
@@ -65,6 +63,8 @@ private:
     mutable QList<IconPixmap> pixmaps_;  // the icon at each size, once a host asked
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     bool shown_ = false;
+    bool asking_ = false;    // a question to the watcher is out
+    bool askAgain_ = false;  // and hosts changed since it was asked
 };
 
 }  // namespace orvanto::qt
