@@ -76,7 +76,7 @@ TEST(ThemeIcons, AnOutOfDateCacheAnswersForTheFoldersUnchangedSinceItWasMade) {
     for (const char* folder : {"16x16/apps", "32x32/apps"}) fs::create_directories(theme / folder);
     test::writeFile(theme / "index.theme",
                     "[Icon Theme]\nName=Stale\nDirectories=16x16/apps,16x16@2/apps,32x32/apps,"
-                    "48x48/apps,scalable/apps\n");
+                    "48x48/apps,/scalable/apps\n");  // the last as the toolkits join it
     test::writeFile(theme / "16x16" / "apps" / "editor.png", "png");
     const std::string make = "gtk-update-icon-cache -q -f -t '" + theme.string() + "'";
     ASSERT_EQ(std::system(make.c_str()), 0) << "needs gtk-update-icon-cache";

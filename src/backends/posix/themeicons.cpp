@@ -89,8 +89,11 @@ public:
         : theme_(::open(theme.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
 
     // The time `folder` changed; nothing where it is not there, or where the budget ends first.
-    std::optional<timespec> changed(const std::string& folder, Budget& budget) {
+    // A name the files give as absolute is below the theme's folder all the same, as the
+    // toolkits join the two.
+    std::optional<timespec> changed(std::string_view name, Budget& budget) {
         if (!theme_) return std::nullopt;
+        const std::string folder(name.substr(std::min(name.find_first_not_of('/'), name.size())));
         const auto slash = folder.find('/');
         const std::string_view first = std::string_view(folder).substr(0, slash);
         const auto known = std::find_if(firstLevels_.begin(), firstLevels_.end(),
@@ -194,7 +197,7 @@ Cache examineCache(const std::string& folder, Budget& budget) {
     if (!folders) return Cache::Unused;
     FolderTimes times(folder);
     for (const auto name : *folders) {
-        const auto changed = times.changed(std::string(name), budget);
+        const auto changed = times.changed(name, budget);
         if (budget.spent() || (changed && changed->tv_sec > content.info.st_mtime)) {
             return Cache::Unused;
         }
