@@ -780,10 +780,16 @@ TEST_F(ItemAndWatcher, AnItemWhoseNameIsTakenSaysNoHostAndLeavesTheBus) {
     // Its objects are gone from its connection, and the watcher's answer after says nothing.
     QTest::qWait(200);
     EXPECT_EQ(said_, std::vector<bool>{false});
-    const auto reply = stranger_.call(QDBusMessage::createMethodCall(
-        own_.baseService(), QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll")));
-    EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+    for (const auto& [path, interface] :
+         {std::pair{kItemPath, kItemInterface}, std::pair{kMenuPath, kMenuInterface}}) {
+        auto getAll = QDBusMessage::createMethodCall(
+            own_.baseService(), path, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("GetAll"));
+        getAll << interface;
+        // Answered from the event loop, which the item's objects answer from too.
+        const auto reply = stranger_.call(getAll, QDBus::BlockWithGui, 5000);
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage) << path.toStdString();
+    }
     stranger_.unregisterService(itemName());
 }
 

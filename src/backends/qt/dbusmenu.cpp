@@ -61,7 +61,12 @@ DBusMenu::DBusMenu(QDBusConnection connection, std::function<void(int item)> onC
 }
 
 DBusMenu::~DBusMenu() {
+    withdraw();
+}
+
+void DBusMenu::withdraw() {
     if (published_) connection_.unregisterObject(QString::fromLatin1(kPath));
+    published_ = false;
 }
 
 bool DBusMenu::publish() {

@@ -26,6 +26,8 @@ public:
 
     // Exports at kPath; false when the path is taken.
     bool publish();
+    // Takes the export back; the items stay, for the next publish().
+    void withdraw();
 
     // The icon an item shows: the icon theme's name for it, or else its PNG bytes.
     struct Icon {

@@ -118,6 +118,7 @@ void StatusNotifierItem::hide() {
     release << serviceName_;
     connection_.call(release, QDBus::NoBlock);
     connection_.unregisterObject(kItemPath);
+    menu_.withdraw();
 }
 
 void StatusNotifierItem::requestName() {
