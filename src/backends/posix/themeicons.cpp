@@ -103,11 +103,10 @@ public:
         if (!budget.take(1)) return std::nullopt;
         if (::fstatat(theme_.get(), folder.c_str(), &info, 0) == 0) return info.st_mtim;
         if (slash != std::string::npos && errno == ENOENT && known == firstLevels_.end()) {
-            struct stat level {};
             if (!budget.take(1)) return std::nullopt;
-            firstLevels_.emplace_back(
-                std::string(first),
-                ::fstatat(theme_.get(), std::string(first).c_str(), &level, 0) == 0);
+            std::string level(first);
+            const bool there = ::fstatat(theme_.get(), level.c_str(), &info, 0) == 0;
+            firstLevels_.emplace_back(std::move(level), there);
         }
         return std::nullopt;
     }
@@ -371,10 +370,13 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budg
         // folder no newer than the cache holds what the cache says, which is nothing where the
         // cache does not cover it. Only the folders changed since are looked in, name by name.
         auto stale = readCache(theme.folder, budget);
-        if (stale && IconCache(stale->bytes).folders()) {
-            if (IconCache(stale->bytes).namesAny(names)) return true;
-        } else {
-            stale.reset();
+        if (stale) {
+            const IconCache cache(stale->bytes);
+            if (!cache.folders()) {
+                stale.reset();  // no cache of the version known here: every folder is looked in
+            } else if (cache.namesAny(names)) {
+                return true;
+            }
         }
         std::optional<FolderTimes> times;
         if (stale) times.emplace(theme.folder);
