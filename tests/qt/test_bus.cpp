@@ -37,6 +37,8 @@ const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuPath = QString::fromLatin1(DBusMenu::kPath);
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 const QString kUnknownMethod = QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod");
 
@@ -112,16 +114,17 @@ protected:
         ASSERT_TRUE(item_->show());
         // The item asks for its name without waiting; once it heard whether a host shows it, the
         // bus has given it the name, which the host's calls are sent to.
-        for (int i = 0; i < 500 && !answered_; ++i) QTest::qWait(10);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return answered_; }, 5000)) << "no answer came";
         ASSERT_TRUE(host_.interface()->isServiceRegistered(item_->serviceName()));
     }
 
     void TearDown() override {
-        const QString name = item_->serviceName();
-        item_.reset();
-        // The next test's item takes the same name: it must have left the bus.
-        for (int i = 0; i < 200 && host_.interface()->isServiceRegistered(name); ++i) {
-            QTest::qWait(10);
+        if (item_) {
+            const QString name = item_->serviceName();
+            item_.reset();
+            // The next test's item takes the same name: it must have left the bus.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !host_.interface()->isServiceRegistered(name); }, 2000));
         }
         QDBusConnection::disconnectFromBus(ownName_);
         QDBusConnection::disconnectFromBus(hostName_);
@@ -694,9 +697,8 @@ protected:
     void TearDown() override {
         item_.reset();
         // The next test's item takes the same name: it must have left the bus.
-        for (int i = 0; i < 200 && stranger_.interface()->isServiceRegistered(itemName()); ++i) {
-            QTest::qWait(10);
-        }
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !stranger_.interface()->isServiceRegistered(itemName()); }, 2000));
         for (const auto& name : {ownName_, watcherName_, strangerName_}) {
             QDBusConnection::disconnectFromBus(name);
         }
@@ -717,8 +719,7 @@ protected:
 
     // Waits until the item has said whether a host shows it `count` times in all.
     bool saidTimes(std::size_t count) {
-        for (int i = 0; i < 500 && said_.size() < count; ++i) QTest::qWait(10);
-        return said_.size() >= count;
+        return QTest::qWaitFor([&] { return said_.size() >= count; }, 5000);
     }
 
     void emitFrom(QDBusConnection& connection, const char* signal) {
@@ -726,8 +727,6 @@ protected:
             QDBusMessage::createSignal(kWatcherPath, kWatcherService, QLatin1String(signal)));
     }
 
-    const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-    const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
     QString ownName_;
     QString watcherName_;
     QString strangerName_;
