@@ -768,6 +768,19 @@ TEST_F(ItemAndWatcher, TheWatcherAloneSaysWhetherAHostShowsTheItem) {
     QTest::qWait(300);
     EXPECT_LE(said_.size(), 6u);
     EXPECT_EQ(said_.back(), true);
+
+    // A stream of them, sent faster than the watcher answers, holds no answer back.
+    watcher_.hostRegistered = false;
+    const auto before = said_.size();
+    QTimer stream;
+    QObject::connect(&stream, &QTimer::timeout, [this] {
+        for (int i = 0; i < 20; ++i) emitFrom(stranger_, "StatusNotifierHostRegistered");
+    });
+    stream.start(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return said_.size() > before; }, 2000))
+        << "no answer told while the signals stream";
+    stream.stop();
+    EXPECT_EQ(said_.back(), false);
 }
 
 TEST_F(ItemAndWatcher, AnItemWhoseNameIsTakenSaysNoHostAndLeavesTheBus) {

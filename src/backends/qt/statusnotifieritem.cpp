@@ -160,7 +160,8 @@ void StatusNotifierItem::registerWithWatcher() {
 
 void StatusNotifierItem::askForHost() {
     // One question at a time, however many signals come: one that comes while a question is out
-    // is answered by the next question, asked when that answer is in.
+    // is answered by the next question, asked once that answer is in and told. Each answer is
+    // told, so that a stream of signals cannot keep every answer back.
     if (asking_) {
         askAgain_ = true;
         return;
@@ -175,13 +176,10 @@ void StatusNotifierItem::askForHost() {
                 const QDBusPendingReply<QDBusVariant> reply = *call;
                 call->deleteLater();
                 asking_ = false;
-                if (std::exchange(askAgain_, false)) {
-                    askForHost();
-                    return;
-                }
                 if (shown_ && handlers_.host) {
                     handlers_.host(!reply.isError() && reply.value().variant().toBool());
                 }
+                if (std::exchange(askAgain_, false) && shown_) askForHost();
             });
 }
 
