@@ -9,6 +9,8 @@
 #   sni.py strangers PID      make the menu's calls a stranger makes for the second item: an
 #                             EventGroup of (is), and Event with ids of other types; exit 0 when
 #                             each is refused with InvalidArgs
+#   sni.py hang               own the watcher's name and answer no call, until killed; prints
+#                             "owned" once the name is ours
 import sys
 
 from gi.repository import Gio, GLib
@@ -42,7 +44,29 @@ def item_of(pid):
     return None
 
 
+def hang():
+    connection = bus()
+
+    def drop(_connection, message, incoming):
+        if incoming and message.get_message_type() == Gio.DBusMessageType.METHOD_CALL:
+            return None  # never answered
+        return message
+
+    connection.add_filter(drop)
+    (result,) = connection.call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        GLib.Variant("(su)", (WATCHER, 4)), None, Gio.DBusCallFlags.NONE, 5000, None).unpack()
+    if result != 1:
+        print(f"the watcher's name is not ours: {result}", file=sys.stderr)
+        return 1
+    print("owned", flush=True)
+    GLib.MainLoop().run()
+    return 0
+
+
 def main():
+    if sys.argv[1] == "hang":
+        return hang()
     command, pid = sys.argv[1], int(sys.argv[2])
     try:
         item = item_of(pid)

@@ -6,7 +6,8 @@
 # removes the icon and ends the process. It starts before the tray host and docks once one
 # runs. Screenshots are kept in the artefacts folder. BUS is "session" for a private D-Bus
 # session bus on which no StatusNotifierItem host runs, as on a desktop whose panel has only an
-# XEmbed tray, or "none" for a desktop without a session bus.
+# XEmbed tray, or "none" for a desktop without a session bus. On the session bus, a watcher that
+# owns its name and answers nothing holds neither the icon nor the event loop.
 #
 # usage: tray_e2e.sh BUS ORVANTO RECORDARGS WINDOWPROGRAM ARTEFACTS
 set -euo pipefail
@@ -251,5 +252,19 @@ kill -0 "$next_pid" || fail "a stale socket stopped the next start"
 timeout 10 "$orvanto" >>"$out/second.log" 2>&1 || fail "the second copy ended with status $?"
 until_true 5 settings || fail "the copy started after the kill does not take hand-overs"
 kill "$next_pid"
+wait "$next_pid" 2>/dev/null || true
 step "a killed copy's socket did not stop the next start"
+
+if [ "$bus" = session ]; then
+    /usr/bin/python3 "$(dirname "$0")/sni.py" hang >"$out/hung-watcher.log" 2>&1 & pids+=($!)
+    until_true 5 grep -q owned "$out/hung-watcher.log" || fail "the watcher's name was not taken"
+    "$orvanto" >>"$out/orvanto.log" 2>&1 & hung_pid=$!; pids+=($hung_pid)
+    # Its questions to the watcher give up after 2 s; nothing else waits on it.
+    until_true 8 docked_icon || fail "no icon while the watcher hangs"
+    timeout 3 "$orvanto" >>"$out/second.log" 2>&1 ||
+        fail "a second start was not answered while the watcher hangs (status $?)"
+    until_true 5 settings || fail "the second start opened no settings while the watcher hangs"
+    kill "$hung_pid"
+    step "a watcher that answers nothing held neither the icon nor the event loop"
+fi
 echo "PASS"

@@ -40,6 +40,7 @@
 #include "qt/qttoolkit.h"
 #include "qt/qttray.h"
 #include "qt/qtwindow.h"
+#include "qt/xembedicon.h"
 #include "settings/settingswindow.h"
 #include "support/scopedenv.h"
 #include "support/tempfolder.h"
@@ -252,31 +253,14 @@ TEST(QtToolkit, ATimerRunsOnceUnlessItIsStoppedAndMayStopItselfFromItsHandler) {
     EXPECT_EQ(stopped, 0);
 }
 
-class QtTrayTest : public testing::Test {
-protected:
-    void SetUp() override {
-        tray.setMenuRequestHandler([this] {
-            ++requests;
-            clicks.push_back(anchor.click);
-        });
-        testing::internal::CaptureStderr();
-        tray.show("Orvanto");
-        said = testing::internal::GetCapturedStderr();
-    }
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
-    MenuAnchor anchor;
-    QtTray tray{nullptr, &anchor};
-    int requests = 0;
-    std::vector<std::optional<QPoint>> clicks;  // the menu's anchor during each request
-    std::string said;
-};
-
-TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
+TEST(QtTray, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
+    QtTray tray;
+    testing::internal::CaptureStderr();
+    tray.show("Orvanto");
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_NE(tray.icon(), nullptr);
     EXPECT_FALSE(tray.hostSeen()) << "no tray on the offscreen platform";
+    EXPECT_EQ(tray.icon()->window(), nullptr) << "no window until a tray docks it";
     EXPECT_EQ(tray.icon()->toolTip(), "Orvanto");
     EXPECT_FALSE(tray.icon()->icon().isNull());
     EXPECT_NE(said.find("no notification area"), std::string::npos) << said;
@@ -285,34 +269,57 @@ TEST_F(QtTrayTest, ShowsItsIconWithTheTipAndSaysWhenNoTrayRuns) {
     EXPECT_FALSE(tray.remove()) << "gone already";
 }
 
-TEST_F(QtTrayTest, OnlyTheContextClickAsksForTheMenu) {
-    for (const auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick,
-                              QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
-        emit tray.icon()->activated(reason);
-        settle();
+// The XEmbed icon's window, shown as a plain window here: the clicks of each case, then the menu
+// requests they make.
+TEST(XEmbedWindow, OnlyTheRightButtonsReleaseAfterItsPressAsksForTheMenu) {
+    struct Click {
+        QEvent::Type type;
+        Qt::MouseButton button;
+    };
+    constexpr auto press = QEvent::MouseButtonPress;
+    constexpr auto release = QEvent::MouseButtonRelease;
+    constexpr auto twice = QEvent::MouseButtonDblClick;
+    const struct {
+        const char* name;
+        std::vector<Click> clicks;
+        int requests;
+    } cases[] = {
+        {"right click", {{press, Qt::RightButton}, {release, Qt::RightButton}}, 1},
+        {"the press alone", {{press, Qt::RightButton}}, 0},
+        {"a release without its press", {{release, Qt::RightButton}}, 0},
+        {"left click", {{press, Qt::LeftButton}, {release, Qt::LeftButton}}, 0},
+        {"middle click", {{press, Qt::MiddleButton}, {release, Qt::MiddleButton}}, 0},
+        {"left double-click",
+         {{press, Qt::LeftButton},
+          {release, Qt::LeftButton},
+          {twice, Qt::LeftButton},
+          {release, Qt::LeftButton}},
+         0},
+        {"a quick second right click, which comes as a double-click",
+         {{press, Qt::RightButton},
+          {release, Qt::RightButton},
+          {twice, Qt::RightButton},
+          {release, Qt::RightButton}},
+         2},
+        {"right pressed, left released", {{press, Qt::RightButton}, {release, Qt::LeftButton}}, 0},
+    };
+    const QPoint at(5, 7);
+    for (const auto& c : cases) {
+        std::vector<QPoint> asked;
+        XEmbedWindow window(appIcon(), "Orvanto", [&](QPoint point) { asked.push_back(point); });
+        window.show();
+        for (const auto& click : c.clicks) {
+            const Qt::MouseButtons held = click.type == release ? Qt::NoButton : click.button;
+            QMouseEvent event(click.type, at, window.mapToGlobal(at), click.button, held, {});
+            QCoreApplication::sendEvent(&window, &event);
+        }
+        EXPECT_EQ(asked.size(), static_cast<std::size_t>(c.requests)) << c.name;
+        for (const QPoint& point : asked) {
+            EXPECT_EQ(point, window.mapToGlobal(at)) << c.name << ": where it was released";
+        }
+        EXPECT_EQ(window.toolTip(), "Orvanto");
+        EXPECT_EQ(window.objectName(), "QSystemTrayIconSys") << "the name Qt's xcb platform docks";
     }
-    EXPECT_EQ(requests, 0);
-    emit tray.icon()->activated(QSystemTrayIcon::Context);
-    settle();
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{std::nullopt})
-        << "no click reported the point: the menu asks where the pointer is";
-}
-
-TEST_F(QtTrayTest, APressReportedAsContextWaitsForTheRelease) {
-    QWindow window;
-    window.resize(40, 40);
-    window.show();
-    QTest::mousePress(&window, Qt::RightButton, {}, QPoint(5, 5));
-    emit tray.icon()->activated(QSystemTrayIcon::Context);
-    settle();
-    EXPECT_EQ(requests, 0) << "the press alone opens nothing";
-    QTest::mouseRelease(&window, Qt::RightButton, {}, QPoint(5, 5));
-    settle();
-    EXPECT_EQ(requests, 1);
-    EXPECT_EQ(clicks, std::vector<std::optional<QPoint>>{window.mapToGlobal(QPoint(5, 5))})
-        << "the menu opens where the button was released";
-    EXPECT_FALSE(anchor.click) << "the point is the request's alone";
 }
 
 class QtWindowTest : public testing::Test {

@@ -22,6 +22,7 @@ expect Maintainer 'grep -qxF -- "$maintainer"' "\"$maintainer\""
 expect Description '! tail -n +2 | grep -q "^  "' "indented by one blank only"
 expect Depends 'grep -q "fonts-liberation2.*fonts-dejavu-core"' "with fonts-liberation2 and fonts-dejavu-core"
 expect Depends 'grep -q "libqt6svg6"' "with libqt6svg6, which loads the menu's SVG icons"
+expect Depends 'grep -qE "qt6-base-abi \(= 6\.[0-9]+\.[0-9]+\)"' "with the Qt it was built with, whose private API it asks"
 expect Recommends 'grep -q "fonts-comic-neue"' "with fonts-comic-neue"
 contents=$(dpkg-deb -c "$deb")  # listed once: grep -q on the pipe would cut dpkg-deb short
 for size in 16 22 24 32 48 64 128 256; do

@@ -4,7 +4,6 @@
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -30,8 +29,8 @@ public:
             return false;
         }
         const unsigned long window = x11::rightButtonReleasedOn(message);
-        const QWidget* widget = window != 0 ? QWidget::find(window) : nullptr;
-        if (widget != nullptr && widget->inherits("QSystemTrayIconSys")) {
+        const XEmbedWindow* icon = tray_.icon_ ? tray_.icon_->window() : nullptr;
+        if (window != 0 && icon != nullptr && QWidget::find(window) == icon) {
             tray_.requestMenuSoon();
         }
         return false;  // Qt goes on holding it back
@@ -73,38 +72,30 @@ void QtTray::useHost(bool statusNotifierHost) {
         nameMenuIconsSoon();
         return;
     }
-    // WORKAROUND: Qt chooses between its own StatusNotifierItem and XEmbed once, when it makes
-    // its first tray icon, by whether a host is registered then. Made only while none is (the
-    // watcher has just said so, or is gone), that icon stays an XEmbed one for good, and never
-    // doubles ours.
     showXEmbedIcon();
 }
 
 void QtTray::showXEmbedIcon() {
     if (!icon_) {
-        icon_ = std::make_unique<QSystemTrayIcon>();
-        connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::activated);
-        QCoreApplication::instance()->installEventFilter(this);
+        icon_ = std::make_unique<XEmbedIcon>(appIcon(), tip_,
+                                             [this](QPoint click) { requestMenuSoon(click); });
         heldBack_ = std::make_unique<HeldBackClicks>(*this);
         QCoreApplication::instance()->installNativeEventFilter(heldBack_.get());
-        icon_->setIcon(appIcon());
-        icon_->setToolTip(tip_);
     }
-    if (!saidNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!saidNoTray_ && !XEmbedIcon::trayRunning()) {
         saidNoTray_ = true;
         std::fputs(
             "Orvanto: no notification area is running yet; the icon appears as soon as one "
             "starts.\n",
             stderr);
     }
-    // Qt docks the icon by itself whenever an XEmbed tray appears.
-    icon_->show();
+    icon_->show();  // and docks whenever an XEmbed tray starts
 }
 
 bool QtTray::hostSeen() {
     // The XEmbed tray is the X server's: the owner of its selection, asked without waiting on the
     // tray itself.
-    if (added_ && !hostSeen_ && icon_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (added_ && !hostSeen_ && icon_ && XEmbedIcon::trayRunning()) {
         hostSeen_ = true;
     }
     return hostSeen_;
@@ -116,13 +107,10 @@ bool QtTray::remove() {
     onHost_ = false;
     item_.reset();
     if (icon_) {
-        QCoreApplication::instance()->removeEventFilter(this);
         QCoreApplication::instance()->removeNativeEventFilter(heldBack_.get());
         heldBack_.reset();
-        icon_->hide();
         icon_.reset();
     }
-    awaitingRelease_ = false;
     return true;
 }
 
@@ -239,33 +227,6 @@ void QtTray::requestMenuSoon(std::optional<QPoint> click) {
 
 void QtTray::choose(int item) {
     if (added_ && chosen_) chosen_(item);
-}
-
-void QtTray::activated(QSystemTrayIcon::ActivationReason reason) {
-    // Only the right button asks for the menu, on its release; the other clicks open nothing.
-    if (reason != QSystemTrayIcon::Context) return;
-    if ((QGuiApplication::mouseButtons() & Qt::RightButton) != 0) {
-        awaitingRelease_ = true;  // an XEmbed tray reports the press
-    } else {
-        requestMenuSoon();
-    }
-}
-
-bool QtTray::eventFilter(QObject* watched, QEvent* event) {
-    // WORKAROUND: a right press on the XEmbed icon within the double-click time of the last one
-    // comes as a double-click, which Qt's icon does not report: it is the press all the same, so
-    // that right-click, Esc and a quick right-click open the menu again, as on Windows.
-    if (event->type() == QEvent::MouseButtonDblClick &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
-        watched->inherits("QSystemTrayIconSys")) {
-        awaitingRelease_ = true;
-    }
-    if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
-        awaitingRelease_ = false;
-        requestMenuSoon(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 }  // namespace orvanto::qt

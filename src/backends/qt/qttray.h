@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QObject>
-#include <QSystemTrayIcon>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -11,6 +10,7 @@
 #include "platform/trayservice.h"
 #include "qt/dbusmenu.h"
 #include "qt/menuanchor.h"
+#include "qt/xembedicon.h"
 
 namespace orvanto::qt {
 
@@ -19,8 +19,7 @@ class StatusNotifierItem;
 
 // The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
 // own item on the session bus, its menu exported over DBusMenu and drawn by the host; else it is
-// a QSystemTrayIcon on an XEmbed tray, where the right button's release asks for the menu: Qt
-// reports the right button there on press, so the release is awaited. The icon moves between the
+// our XEmbed icon, where the right button's release asks for the menu. The icon moves between the
 // two as hosts come and go.
 class QtTray final : public QObject, public platform::TrayService {
     Q_OBJECT
@@ -40,19 +39,15 @@ public:
     void setMenuChoiceHandler(MenuChoiceHandler handler) override;
 
     // The XEmbed icon, once one was needed and while the icon is added; for tests.
-    QSystemTrayIcon* icon() const { return icon_.get(); }
+    XEmbedIcon* icon() const { return icon_.get(); }
     // The StatusNotifierItem, while the icon is added and a session bus is there; for tests.
     StatusNotifierItem* item() const { return item_.get(); }
     // Whether a StatusNotifierItem host shows the icon now.
     bool onStatusNotifierHost() const { return onHost_; }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void useHost(bool statusNotifierHost);
     void showXEmbedIcon();
-    void activated(QSystemTrayIcon::ActivationReason reason);
     void requestMenu(std::optional<QPoint> click = std::nullopt);
     // Asks for the menu once the event being handled is done: the menu's own event loop never
     // runs inside Qt's signal or filter that reported the click.
@@ -63,7 +58,7 @@ private:
 
     class HeldBackClicks;
 
-    std::unique_ptr<QSystemTrayIcon> icon_;
+    std::unique_ptr<XEmbedIcon> icon_;
     std::unique_ptr<HeldBackClicks> heldBack_;  // while the XEmbed icon is there
     std::unique_ptr<StatusNotifierItem> item_;
     QString tip_;
@@ -80,7 +75,6 @@ private:
     bool namingIcons_ = false;  // a look-up of the host's menu icons is due
     bool saidNoTray_ = false;
     bool hostSeen_ = false;  // a host has taken the icon since show()
-    bool awaitingRelease_ = false;
 };
 
 }  // namespace orvanto::qt
