@@ -14,6 +14,7 @@
 #include "qt/qticon.h"
 #include "qt/statusnotifieritem.h"
 #include "qt/x11window.h"
+#include "qt/xembedicon.h"
 
 namespace orvanto::qt {
 
@@ -30,7 +31,7 @@ public:
         }
         const unsigned long window = x11::rightButtonReleasedOn(message);
         const XEmbedWindow* icon = tray_.icon_ ? tray_.icon_->window() : nullptr;
-        if (window != 0 && icon != nullptr && QWidget::find(window) == icon) {
+        if (icon != nullptr && window == icon->winId()) {
             tray_.requestMenuSoon();
         }
         return false;  // Qt goes on holding it back
@@ -82,14 +83,14 @@ void QtTray::showXEmbedIcon() {
         heldBack_ = std::make_unique<HeldBackClicks>(*this);
         QCoreApplication::instance()->installNativeEventFilter(heldBack_.get());
     }
-    if (!saidNoTray_ && !XEmbedIcon::trayRunning()) {
+    icon_->show();  // docks now where a tray runs, and whenever one starts
+    if (!saidNoTray_ && icon_->window() == nullptr) {
         saidNoTray_ = true;
         std::fputs(
             "Orvanto: no notification area is running yet; the icon appears as soon as one "
             "starts.\n",
             stderr);
     }
-    icon_->show();  // and docks whenever an XEmbed tray starts
 }
 
 bool QtTray::hostSeen() {

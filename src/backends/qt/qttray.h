@@ -10,12 +10,12 @@
 #include "platform/trayservice.h"
 #include "qt/dbusmenu.h"
 #include "qt/menuanchor.h"
-#include "qt/xembedicon.h"
 
 namespace orvanto::qt {
 
 class ProgramIcons;
 class StatusNotifierItem;
+class XEmbedIcon;
 
 // The tray service on two kinds of host. Where a StatusNotifierItem host runs, the icon is our
 // own item on the session bus, its menu exported over DBusMenu and drawn by the host; else it is
