@@ -92,6 +92,57 @@ TEST(DesktopEntry, ReadsItsOwnGroupAndTheNameInTheUsersLanguage) {
     }
 }
 
+TEST(DesktopEntry, OnlyTranslationsGLibTakesAsTheyStandAreLeftOutBeforeItReads) {
+    const std::string text =
+        "Comment[de]=before any group: GLib refuses the file for it\n"
+        "[Desktop Entry]\n"
+        "Name=Editor\n"
+        "Name[de]=Bearbeiter\n"
+        "Comment[de]=Texte bearbeiten\n"
+        "  Keywords[sr@latin] =tekst;\n"
+        "GenericName[pt_BR.UTF-8]\t= Editor de texto\r\n"
+        "X-Vendor-Key[en-GB]=kept out too\n"
+        "Comment[]=no locale\n"
+        "Comment [de]=a blank inside the key\n"
+        "Comment[de]x=text after the locale\n"
+        "Comment[d\xC3\xA9]=a locale beyond ASCII\n"
+        "# Comment[de]=a comment\n"
+        "Exec=editor %U\n"
+        "[Desktop Action new]\n"
+        "Name[fr]=Nouveau";
+    EXPECT_EQ(withoutTranslations(text, true),
+              "Comment[de]=before any group: GLib refuses the file for it\n"
+              "[Desktop Entry]\n"
+              "Name=Editor\n"
+              "Name[de]=Bearbeiter\n"
+              "Comment[]=no locale\n"
+              "Comment [de]=a blank inside the key\n"
+              "Comment[de]x=text after the locale\n"
+              "Comment[d\xC3\xA9]=a locale beyond ASCII\n"
+              "# Comment[de]=a comment\n"
+              "Exec=editor %U\n"
+              "[Desktop Action new]\n"
+              "Name[fr]=Nouveau");
+    const std::string named = "[Desktop Entry]\nName=Editor\nName[de]=Bearbeiter\nExec=editor\n";
+    EXPECT_EQ(withoutTranslations(named, false), "[Desktop Entry]\nName=Editor\nExec=editor\n");
+    const std::string withNul = std::string("[Desktop Entry]\nComment[de]=a\0b\nExec=x\n", 37);
+    EXPECT_EQ(withoutTranslations(withNul, false), withNul) << "left to GLib whole";
+
+    // The entry read is the one GLib reads from the whole text, translations and refusals alike.
+    const std::string translated =
+        "[Desktop Entry]\nName=Editor\nName[de]=Bearbeiter\nComment[de]=Texte\n"
+        "Icon[de]=editor-de\nIcon=editor\nExec[de]=not this\nExec=editor %U\n";
+    for (const char* locale : {"", "de_DE.UTF-8"}) {
+        const auto entry = readDesktopEntry(translated, locale);
+        ASSERT_TRUE(entry) << locale;
+        EXPECT_EQ(entry->name, *locale != '\0' ? "Bearbeiter" : "Editor");
+        EXPECT_EQ(entry->icon, "editor");
+        EXPECT_EQ(entry->command, Words{"editor"});
+    }
+    EXPECT_FALSE(readDesktopEntry("Comment[de]=x\n[Desktop Entry]\nExec=editor\n", ""));
+    EXPECT_FALSE(readDesktopEntry("[Desktop Entry]\nComment [de]=x\nExec=editor\n", ""));
+}
+
 TEST(DesktopEntry, ChosenAsAProgramItStartsWhatItsExecLineSays) {
     test::TempFolder folder;
     test::writeFile(folder / "app.desktop",

@@ -28,6 +28,64 @@ std::optional<std::string> taken(gchar* value) {
     return std::string(owned.get());
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isKeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+}
+
+bool isLocaleCharacter(char c) {
+    return isKeyCharacter(c) || c == '_' || c == '.' || c == '@';
+}
+
+// Whether `line` is a translation that GLib takes without a doubt: "Key[locale]=value", with
+// the key and the locale in ASCII letters, digits and the signs the format allows, and blanks
+// only before the key and before the "=". Name's translations count only where `keepNames` is
+// false.
+bool isDroppedTranslation(std::string_view line, bool keepNames) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) return false;
+    std::size_t end = equals;
+    while (end > 0 && isBlank(line[end - 1])) --end;
+    if (end == 0 || line[end - 1] != ']') return false;
+    std::size_t at = 0;
+    while (at < end && isBlank(line[at])) ++at;
+    const std::size_t keyStart = at;
+    while (at < end && isKeyCharacter(line[at])) ++at;
+    const std::string_view key = line.substr(keyStart, at - keyStart);
+    if (key.empty() || line[at] != '[' || (keepNames && key == "Name")) return false;
+    const std::size_t localeStart = ++at;
+    while (at < end && isLocaleCharacter(line[at])) ++at;
+    return at > localeStart && at == end - 1;
+}
+
+}  // namespace
+
+std::string withoutTranslations(std::string_view text, bool keepNames) {
+    // GLib's reading of a line that holds a NUL byte is its own affair.
+    if (text.find('\0') != std::string_view::npos) return std::string(text);
+    std::string kept;
+    kept.reserve(text.size());
+    bool inGroup = false;  // a line before the first group is one GLib refuses
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end == std::string_view::npos ? end : end + 1);
+        text.remove_prefix(line.size());
+        if (!inGroup) {
+            const auto first = line.find_first_not_of(" \t\n\v\f\r");
+            inGroup = first != std::string_view::npos && line[first] == '[';
+        } else if (isDroppedTranslation(line, keepNames)) {
+            continue;
+        }
+        kept.append(line);
+    }
+    return kept;
+}
+
+namespace {
+
 // A desktop entry's text read, or why it names no program.
 struct ReadEntry {
     std::optional<DesktopEntry> entry;
@@ -41,7 +99,9 @@ ReadEntry readEntry(std::string_view text, std::string_view locale) {
     // GLib drops the translations of all but the process's own languages unless told to keep
     // them: a reader given no locale wants no translated Name, and lets it drop them.
     const auto flags = locale.empty() ? G_KEY_FILE_NONE : G_KEY_FILE_KEEP_TRANSLATIONS;
-    if (!g_key_file_load_from_data(file.get(), text.data(), text.size(), flags, nullptr)) {
+    // Most lines are translations of keys not asked for, which GLib would check and store.
+    const std::string read = withoutTranslations(text, !locale.empty());
+    if (!g_key_file_load_from_data(file.get(), read.data(), read.size(), flags, nullptr)) {
         return {std::nullopt, "is not in the desktop entry format"};
     }
     const auto exec = taken(g_key_file_get_string(file.get(), G_KEY_FILE_DESKTOP_GROUP,

@@ -32,6 +32,12 @@ std::optional<std::vector<std::string>> execArguments(std::string_view exec);
 // no usable Exec line.
 std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_view locale);
 
+// `text` without the translations ("Comment[de]=...") that readDesktopEntry asks nothing of: all
+// of them, or all but Name's where `keepNames`. GLib reads the same values from what is left, and
+// refuses it exactly where it refuses `text`: the lines dropped are ones it takes as they stand,
+// and every line before the first group stays. A text holding a NUL byte is left whole.
+std::string withoutTranslations(std::string_view text, bool keepNames);
+
 // The largest desktop entry file read. Real ones stay far below it (12 KiB for one with all its
 // translations); a larger file is refused whole, never cut, since a cut can end an Exec line
 // half-way.
