@@ -166,6 +166,49 @@ TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
               (QList<QSize>{QSize(side, side)}));
 }
 
+// A program no installed application names shows the icon theme's icon of its name: from the
+// theme Qt uses, or one it inherits from, and not from a theme Qt never searches.
+TEST(QtToolkit, AProgramShowsTheIconOfItsNameFromTheThemesQtSearches) {
+    test::TempFolder icons;
+    const auto theme = [&](const char* name, const char* inherits, const char* program) {
+        std::filesystem::create_directories(icons / name / "16x16" / "apps");
+        test::writeFile(icons / name / "index.theme",
+                        std::string("[Icon Theme]\nName=") + name + "\nInherits=" + inherits +
+                            "\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\nType=Fixed\n");
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::green);
+        ASSERT_TRUE(picture.save(QString::fromStdString((icons / name / "16x16" / "apps").string() +
+                                                        "/" + program + ".png")));
+    };
+    theme("Desk", "Parent", "desk-tool");
+    theme("Parent", "", "parent-tool");
+    theme("Unused", "", "unused-tool");
+    theme("hicolor", "", "colour-tool");
+    const QStringList paths = QIcon::themeSearchPaths();
+    const QString name = QIcon::themeName();
+    QIcon::setThemeSearchPaths({QString::fromStdString(icons.path().string())});
+    QIcon::setThemeName(QStringLiteral("Desk"));
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", (icons / "no-data").string());
+    const test::ScopedEnv dataDirs("XDG_DATA_DIRS", (icons / "no-data").string());
+    {
+        ProgramIcons programs;
+        QtToolkit toolkit(&programs);
+        const std::vector<MenuItem> items = {{"Desk", true, "/opt/bin/desk-tool"},
+                                             {"Parent", true, "parent-tool --x"},
+                                             {"Colour", true, "colour-tool"},
+                                             {"Unused", true, "unused-tool"}};
+        std::vector<bool> drawn;
+        const auto look = whenShown<QMenu>([&](QMenu* menu) {
+            for (QAction* action : menu->actions()) drawn.push_back(!action->icon().isNull());
+            menu->close();
+        });
+        EXPECT_EQ(toolkit.popupMenu(items, platform::MenuOpening::Pointer), -1);
+        EXPECT_EQ(drawn, (std::vector<bool>{true, true, true, false}));
+    }
+    QIcon::setThemeName(name);
+    QIcon::setThemeSearchPaths(paths);
+}
+
 // A menu opened again changes only the actions whose entry changed: a changed action makes Qt lay
 // the whole menu out anew.
 TEST(QtToolkit, AMenuOpenedAgainTouchesOnlyTheActionsThatChanged) {

@@ -106,6 +106,40 @@ TEST(ThemeIcons, AnOutOfDateCacheAnswersForTheFoldersUnchangedSinceItWasMade) {
     }
 }
 
+// Qt searches the desktop's theme, its fall-back theme, hicolor and the themes they inherit
+// from: a theme outside them answers nothing, and is read no further than its hostility needs.
+TEST(ThemeIcons, OnlyTheThemesSearchedAndThoseTheyInheritFromAnswer) {
+    test::TempFolder icons;
+    const auto theme = [&](const char* name, const char* inherits, const char* picture) {
+        fs::create_directories(icons / name / "16x16" / "apps");
+        test::writeFile(icons / name / "index.theme", std::string("[Icon Theme]\nName=") + name +
+                                                          "\nInherits=" + inherits +
+                                                          "\nDirectories=16x16/apps\n");
+        test::writeFile(icons / name / "16x16" / "apps" / (std::string(picture) + ".png"), "png");
+    };
+    theme("Desk", " Middle , ", "desk");
+    theme("Middle", "Desk,Root", "middle");  // a loop back to the first
+    theme("Root", "", "root");
+    theme("Other", "Root", "other");
+    theme("hicolor", "", "colour");
+    ThemeIcons themes({icons.path().string()}, {});
+    struct Case {
+        std::vector<std::string> searched;
+        const char* name;
+        bool may;
+    };
+    for (const Case& c :
+         {Case{{"Desk"}, "desk", true}, Case{{"Desk"}, "middle", true},
+          Case{{"Desk"}, "root", true}, Case{{"Desk"}, "other", false},
+          Case{{"Desk"}, "colour", false}, Case{{"Desk", "hicolor"}, "colour", true},
+          Case{{"Root"}, "middle", false}, Case{{"Missing", "Other"}, "root", true},
+          Case{{}, "desk", false}}) {
+        EXPECT_EQ(themes.mayHave(c.name, c.searched), c.may)
+            << c.name << " searched from " << (c.searched.empty() ? "" : c.searched.front());
+    }
+    EXPECT_TRUE(themes.mayHave("other")) << "every theme, where none is named";
+}
+
 // The user's own hicolor folder holds no index.theme: the system's, of the same name, names the
 // folders of both, as the toolkits read them.
 TEST(ThemeIcons, AThemeFolderWithoutIndexUsesTheIndexOfItsNamesake) {
@@ -222,6 +256,10 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(themeIndexFolders(c.text), c.folders);
     }
+    const auto index =
+        readThemeIndex("[Icon Theme]\nInherits = a ,, b\nDirectories=x\n[x]\nInherits=c\n");
+    EXPECT_EQ(index.inherits, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(index.folders, std::vector<std::string>{"x"});
 }
 
 TEST(IconCache, CountsOffsetsAndChainsThatTheBytesCannotHoldAreBroken) {

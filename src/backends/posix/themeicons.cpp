@@ -4,10 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <deque>
 #include <utility>
 
 #include "posix/regularfile.h"
@@ -28,6 +30,8 @@ constexpr std::size_t kMostFolders = 4096;
 // No file name is longer, so neither a picture's name nor a cache's icon name is.
 constexpr std::size_t kLongestName = 255;
 constexpr std::size_t kLongestFolder = 4096;
+// The themes a question searches, those inherited from included: a real chain has a few.
+constexpr std::size_t kMostSearched = 64;
 // The icons a question follows along a cache's chains: a real chain holds a few.
 constexpr std::size_t kMostChainSteps = 1 << 16;
 // What one question may cost, in file look-ups or 4 KiB pieces read: many times what the themes
@@ -59,6 +63,11 @@ namespace {
 
 using Budget = ThemeIcons::Budget;
 using Names = std::vector<std::string_view>;
+
+std::uint32_t bigEndian(const unsigned char (&bytes)[4]) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
+           std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
 
 bool newer(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
@@ -127,17 +136,21 @@ std::optional<FileContent> readCache(const std::string& folder, Budget& budget) 
     return content;
 }
 
-// The folders of the theme in `folder` that its index.theme names.
-std::vector<std::string> indexedFolders(const std::string& folder) {
+// What the index.theme of the theme in `folder` says; nothing where it has none.
+ThemeIndex indexOf(const std::string& folder) {
     const auto index = readRegularFile((folder + "/index.theme").c_str(), kLargestIndex);
     if (index.status != FileContent::Status::Read) return {};
-    return themeIndexFolders(index.bytes);
+    return readThemeIndex(index.bytes);
 }
 
 }  // namespace
 
 std::vector<std::string> themeIndexFolders(std::string_view text) {
-    std::vector<std::string> folders;
+    return readThemeIndex(text).folders;
+}
+
+ThemeIndex readThemeIndex(std::string_view text) {
+    ThemeIndex index;
     bool inTheme = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -151,20 +164,21 @@ std::vector<std::string> themeIndexFolders(std::string_view text) {
         const auto equals = line.find('=');
         if (!inTheme || equals == std::string_view::npos || equals == 0) continue;
         const std::string_view key = line.substr(0, line.find_last_not_of(' ', equals - 1) + 1);
-        if (key != "Directories" && key != "ScaledDirectories") continue;
+        const bool isFolders = key == "Directories" || key == "ScaledDirectories";
+        if (!isFolders && key != "Inherits") continue;
+        auto& names = isFolders ? index.folders : index.inherits;
         std::string_view list = line.substr(equals + 1);
-        while (!list.empty()) {
+        while (!list.empty() && names.size() < kMostFolders) {
             const auto comma = list.find(',');
             std::string_view piece = list.substr(0, comma);
             while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
             while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-            if (!piece.empty()) folders.emplace_back(piece);
-            if (folders.size() == kMostFolders) return folders;
+            if (!piece.empty()) names.emplace_back(piece);
             if (comma == std::string_view::npos) break;
             list.remove_prefix(comma + 1);
         }
     }
-    return folders;
+    return index;
 }
 
 namespace {
@@ -174,34 +188,49 @@ std::string_view themeName(std::string_view folder) {
     return folder.substr(folder.rfind('/') + 1);
 }
 
-// What a theme's cache is to the toolkits. They read a cache no older than the theme's folder,
-// and trust it where no folder it covers is newer. Qt's reader (6.4) waits on a FIFO in its place
-// and checks every folder that the cache claims, four billion for a crafted one, before it knows
-// the file is broken: a theme with such a cache, or with one past the size of any, is hostile.
-enum class Cache { Unused, UpToDate, Hostile };
-
-Cache examineCache(const std::string& folder, Budget& budget) {
+// Whether the theme in `folder` has a cache that Qt's reader (6.4) would wait on or spin over: it
+// waits on a FIFO in the cache's place, and checks every folder that the cache claims, four
+// billion for a crafted one, before it knows the file is broken. The toolkits read a cache no
+// older than the theme's folder, and only such a cache counts. Only the cache's header and its
+// count of folders are read.
+bool hostileCache(const std::string& folder, Budget& budget) {
     struct stat folderInfo {};
-    if (!budget.take(2) || ::stat(folder.c_str(), &folderInfo) != 0) return Cache::Unused;
-    const auto content = readRegularFile((folder + "/icon-theme.cache").c_str(), kLargestCache);
-    using Status = FileContent::Status;
-    const bool opened = content.status == Status::Read || content.status == Status::NotAFile ||
-                        content.status == Status::TooLarge;
-    if (!opened || content.info.st_mtime < folderInfo.st_mtime) return Cache::Unused;
-    if (content.status != Status::Read) return Cache::Hostile;
-    if (!budget.take(content.bytes.size() / 4096)) return Cache::Unused;
-    const IconCache cache(content.bytes);
-    if (cache.claimedFolders() > kMostFolders) return Cache::Hostile;
-    const auto folders = cache.folders();
-    if (!folders) return Cache::Unused;
+    if (!budget.take(2) || ::stat(folder.c_str(), &folderInfo) != 0) return false;
+    const ScopedFd cache(::open((folder + "/icon-theme.cache").c_str(),
+                                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!cache || ::fstat(cache.get(), &info) != 0 || info.st_mtime < folderInfo.st_mtime) {
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > kLargestCache) {
+        return true;
+    }
+    // The folder list's offset is the header's third number; its count is the list's first.
+    unsigned char number[4];
+    if (::pread(cache.get(), number, sizeof number, 8) != 4) return false;
+    if (::pread(cache.get(), number, sizeof number, bigEndian(number)) != 4) return false;
+    return bigEndian(number) > kMostFolders;
+}
+
+// Whether `cache`, read from the theme in `folder`, is up to date: no older than the folder, and
+// no folder it covers newer than it, as the toolkits trust a cache. Nothing where the budget ends
+// first.
+std::optional<bool> cacheUpToDate(const std::string& folder, const FileContent& cache,
+                                  Budget& budget) {
+    struct stat folderInfo {};
+    if (!budget.take(1)) return std::nullopt;
+    if (::stat(folder.c_str(), &folderInfo) != 0 || cache.info.st_mtime < folderInfo.st_mtime) {
+        return false;
+    }
+    const auto folders = IconCache(cache.bytes).folders();
+    if (!folders) return false;
     FolderTimes times(folder);
     for (const auto name : *folders) {
         const auto changed = times.changed(name, budget);
-        if (budget.spent() || (changed && changed->tv_sec > content.info.st_mtime)) {
-            return Cache::Unused;
-        }
+        if (budget.spent()) return std::nullopt;
+        if (changed && changed->tv_sec > cache.info.st_mtime) return false;
     }
-    return Cache::UpToDate;
+    return true;
 }
 
 // An index.theme that a toolkit would wait on (a FIFO) or read however large it is.
@@ -211,16 +240,8 @@ bool hostileIndex(const std::string& folder, Budget& budget) {
            (!S_ISREG(info.st_mode) || static_cast<std::uintmax_t>(info.st_size) > kLargestIndex);
 }
 
-// Whether the theme's cache names any of `names`, read once for all of them. A cache that cannot
-// be read now may.
-bool cacheNames(const std::string& folder, const Names& names, Budget& budget) {
-    const auto cache = readCache(folder, budget);
-    return !cache || IconCache(cache->bytes).namesAny(names);
-}
-
-// Passes each theme in `base` to `found`, with whether its cache is up to date. False where one of
-// them is hostile to a toolkit, or where the budget ends before all are looked at, so that one
-// may be.
+// Passes each theme in `base` to `found`. False where one of them is hostile to a toolkit, or
+// where the budget ends before all are looked at, so that one may be.
 template <typename Found>
 bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
     DIR* dir = ::opendir(base.c_str());
@@ -236,9 +257,8 @@ bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
             break;
         }
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        const Cache cache = examineCache(folder, budget);
-        harmless = harmless && cache != Cache::Hostile && !hostileIndex(folder, budget);
-        found(std::move(folder), cache == Cache::UpToDate);
+        harmless = harmless && !hostileCache(folder, budget) && !hostileIndex(folder, budget);
+        found(std::move(folder));
     }
     ::closedir(dir);
     return harmless && !budget.spent();
@@ -330,8 +350,8 @@ void ThemeIcons::findThemes() {
     Budget budget;
     for (const auto& base : themeFolders_) {
         std::vector<Theme> found;
-        const bool harmless = findThemesIn(base, budget, [&found](std::string folder, bool cached) {
-            found.push_back({std::move(folder), cached});
+        const bool harmless = findThemesIn(base, budget, [&found](std::string folder) {
+            found.push_back({std::move(folder), std::nullopt, std::nullopt});
         });
         if (harmless) {
             themes_->insert(themes_->end(), std::make_move_iterator(found.begin()),
@@ -348,43 +368,86 @@ const std::vector<std::string>& ThemeIcons::hostileFolders() {
     return hostile_;
 }
 
-bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budget) const {
-    // Each theme's cache, or its index.theme, is read once for all the names.
-    for (const auto& theme : *themes_) {
-        if (theme.cached) {
-            if (cacheNames(theme.folder, names, budget)) return true;
+bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
+                        const std::vector<std::string>* searched, Budget& budget) {
+    // Each theme's index.theme is read at most once a question, for its folders and the themes
+    // it inherits from.
+    std::deque<std::pair<const Theme*, ThemeIndex>> indexes;
+    const auto indexFor = [&](const Theme& theme) -> const ThemeIndex* {
+        for (const auto& [known, index] : indexes) {
+            if (known == &theme) return &index;
+        }
+        if (!budget.take(1)) return nullptr;
+        return &indexes.emplace_back(&theme, indexOf(theme.folder)).second;
+    };
+    // A theme's index.theme may be in one of its folders alone: the user's hicolor folder
+    // (~/.local/share/icons/hicolor) has none, and the system's names its folders for both.
+    const auto ownOrNamesakes = [&](const Theme& theme) -> const ThemeIndex* {
+        const ThemeIndex* own = indexFor(theme);
+        if (own == nullptr || !own->folders.empty()) return own;
+        for (const auto& other : *themes_) {
+            if (&other == &theme || themeName(other.folder) != themeName(theme.folder)) continue;
+            const ThemeIndex* index = indexFor(other);
+            if (index == nullptr || !index->folders.empty()) return index;
+        }
+        return own;
+    };
+    // The themes the toolkit searches: those named, and those they inherit from, as every
+    // index.theme of their names says. What a theme inherits is read once.
+    std::vector<std::string> wanted;
+    if (searched != nullptr) {
+        wanted = *searched;
+        for (std::size_t next = 0; next < wanted.size(); ++next) {
+            for (auto& theme : *themes_) {
+                if (themeName(theme.folder) != wanted[next]) continue;
+                if (!theme.inherits) {
+                    const ThemeIndex* index = indexFor(theme);
+                    if (index == nullptr) return true;
+                    theme.inherits = index->inherits;
+                }
+                for (const auto& parent : *theme.inherits) {
+                    if (std::find(wanted.begin(), wanted.end(), parent) == wanted.end()) {
+                        wanted.push_back(parent);
+                    }
+                }
+            }
+            if (wanted.size() > kMostSearched) return true;  // no desktop's chain is that long
+        }
+    }
+    for (auto& theme : *themes_) {
+        if (searched != nullptr &&
+            std::find(wanted.begin(), wanted.end(), themeName(theme.folder)) == wanted.end()) {
             continue;
         }
-        if (!budget.take(1)) return true;
-        auto folders = indexedFolders(theme.folder);
-        // A theme's index.theme may be in one of its folders alone: the user's hicolor folder
-        // (~/.local/share/icons/hicolor) has none, and the system's names its folders for both.
-        for (auto other = themes_->begin(); folders.empty() && other != themes_->end(); ++other) {
-            if (other->folder == theme.folder ||
-                themeName(other->folder) != themeName(theme.folder))
-                continue;
-            if (!budget.take(1)) return true;
-            folders = indexedFolders(other->folder);
+        // The cache, read once for all the names; one that cannot be read now may name them.
+        const auto cache = readCache(theme.folder, budget);
+        if (budget.spent()) return true;
+        if (!cache) {
+            if (theme.upToDate == true) return true;
+            theme.upToDate = false;
+        } else if (!theme.upToDate) {
+            theme.upToDate = cacheUpToDate(theme.folder, *cache, budget);
+            if (!theme.upToDate) return true;  // the budget ended
         }
+        const IconCache known(cache ? std::string_view(cache->bytes) : std::string_view());
+        if (*theme.upToDate) {
+            if (known.namesAny(names)) return true;
+            continue;
+        }
+        const ThemeIndex* index = ownOrNamesakes(theme);
+        if (index == nullptr) return true;
         // An out-of-date cache still holds each folder as it was when the cache was made: a
         // folder no newer than the cache holds what the cache says, which is nothing where the
         // cache does not cover it. Only the folders changed since are looked in, name by name.
-        auto stale = readCache(theme.folder, budget);
-        if (stale) {
-            const IconCache cache(stale->bytes);
-            if (!cache.folders()) {
-                stale.reset();  // no cache of the version known here: every folder is looked in
-            } else if (cache.namesAny(names)) {
-                return true;
-            }
-        }
+        const bool stale = cache && known.folders();
+        if (stale && known.namesAny(names)) return true;
         std::optional<FolderTimes> times;
         if (stale) times.emplace(theme.folder);
-        for (const auto& folder : folders) {
+        for (const auto& folder : index->folders) {
             if (times) {
                 const auto changed = times->changed(folder, budget);
                 if (budget.spent()) return true;
-                if (!changed || !newer(*changed, stale->info.st_mtim)) continue;
+                if (!changed || !newer(*changed, cache->info.st_mtim)) continue;
             }
             if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
         }
@@ -396,6 +459,14 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names, Budget& budg
 }
 
 bool ThemeIcons::mayHave(std::string_view name) {
+    return ask(name, nullptr);
+}
+
+bool ThemeIcons::mayHave(std::string_view name, const std::vector<std::string>& searched) {
+    return ask(name, &searched);
+}
+
+bool ThemeIcons::ask(std::string_view name, const std::vector<std::string>* searched) {
     if (name.empty() || name.size() > kLongestName) return false;  // no file has such a name
     if (name.find('/') != std::string_view::npos) return true;     // not a theme's name at all
     if (!themes_) findThemes();
@@ -408,7 +479,7 @@ bool ThemeIcons::mayHave(std::string_view name) {
         name = name.substr(0, dash);
         names.push_back(name);
     }
-    return hasAny(names, budget);
+    return hasAny(names, searched, budget);
 }
 
 }  // namespace orvanto::posix

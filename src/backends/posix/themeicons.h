@@ -42,13 +42,14 @@ private:
 // other theme is looked through in the folders its index.theme names, and where it has a cache
 // that is out of date, only in those changed since the cache was made. Only "no" is certain:
 // then no theme of any name in these folders has the icon, nor any name it falls back to by
-// dropping its last dash-separated part. The themes are looked through once, and each question
-// after costs a bounded number of file look-ups and bytes read, however many themes, folders or
-// names the files claim; past that bound the answer is yes. A folder of themes where one holds a
-// cache or an index.theme that a toolkit's own reader would wait on or spin over (a FIFO, a file
-// past the size of any, a crafted count) is hostile: its themes answer nothing, and a toolkit
-// should not search it. Where there are more themes than can be looked through, every answer is
-// no, so that the toolkit is never asked for a theme's icon.
+// dropping its last dash-separated part. The themes are found once, with whether each is hostile
+// (below); whether a theme's cache is up to date is learnt at the first question that searches
+// the theme. Each question costs a bounded number of file look-ups and bytes read, however many
+// themes, folders or names the files claim; past that bound the answer is yes. A folder of themes
+// where one holds a cache or an index.theme that a toolkit's own reader would wait on or spin over
+// (a FIFO, a file past the size of any, a crafted count) is hostile: its themes answer nothing, and
+// a toolkit should not search it. Where there are more themes than can be looked through, every
+// answer is no, so that the toolkit is never asked for a theme's icon.
 class ThemeIcons {
 public:
     // `themeFolders` hold themes (~/.icons, $XDG_DATA_DIRS/icons); `pictureFolders` hold loose
@@ -56,6 +57,10 @@ public:
     ThemeIcons(std::vector<std::string> themeFolders, std::vector<std::string> pictureFolders);
 
     bool mayHave(std::string_view name);
+    // The same, of the themes a toolkit searches: those named in `searched`, and those they
+    // inherit from (Inherits in their index.theme), and of the picture folders. A theme outside
+    // them is never read, nor looked through beyond what tells whether it is hostile.
+    bool mayHave(std::string_view name, const std::vector<std::string>& searched);
     // The theme folders that are hostile, or that could not all be looked through; the toolkit's
     // own search leaves them out.
     const std::vector<std::string>& hostileFolders();
@@ -66,10 +71,15 @@ public:
 private:
     struct Theme {
         std::string folder;
-        bool cached;  // its icon-theme.cache is up to date
+        // Whether its icon-theme.cache is up to date, and the themes its index.theme inherits
+        // from, once a question needed to know.
+        std::optional<bool> upToDate;
+        std::optional<std::vector<std::string>> inherits;
     };
     void findThemes();
-    bool hasAny(const std::vector<std::string_view>& names, Budget& budget) const;
+    bool ask(std::string_view name, const std::vector<std::string>* searched);
+    bool hasAny(const std::vector<std::string_view>& names,
+                const std::vector<std::string>* searched, Budget& budget);
 
     std::vector<std::string> themeFolders_;
     std::vector<std::string> pictureFolders_;
@@ -80,8 +90,15 @@ private:
     bool refused_ = false;
 };
 
-// The folders that an index.theme's text names in its "Icon Theme" group (Directories and
-// ScaledDirectories), each non-empty and without its surrounding blanks, at most 4096 of them.
+// What an index.theme's text names in its "Icon Theme" group, each name non-empty and without its
+// surrounding blanks, at most 4096 of each kind: its folders (Directories and ScaledDirectories)
+// and the themes it inherits from (Inherits).
+struct ThemeIndex {
+    std::vector<std::string> folders;
+    std::vector<std::string> inherits;
+};
+ThemeIndex readThemeIndex(std::string_view text);
+// Its folders alone.
 std::vector<std::string> themeIndexFolders(std::string_view text);
 
 // The hash of an icon name in an icon-theme.cache.

@@ -68,7 +68,8 @@ void ProgramIcons::readSome() {
         QTimer::singleShot(0, &reader_, [this] { readSome(); });
         return;
     }
-    posix::releaseFreedMemory();  // what reading the files took, for good
+    // What reading the files took goes back for good, here or once the icons are made.
+    if (toPrepare_.empty()) posix::releaseFreedMemory();
     prepareSoon();
 }
 
@@ -111,7 +112,13 @@ const posix::ApplicationIcons& ProgramIcons::applications() {
 }
 
 bool ProgramIcons::themeMayHave(const QString& name) {
-    return themes_.mayHave(name.toStdString());
+    // The themes Qt searches: the desktop's, Qt's fall-back theme, hicolor, for which every
+    // theme falls back, and the themes they inherit from.
+    std::vector<std::string> searched{"hicolor"};
+    for (const QString& theme : {QIcon::themeName(), QIcon::fallbackThemeName()}) {
+        if (!theme.isEmpty()) searched.push_back(theme.toStdString());
+    }
+    return themes_.mayHave(name.toStdString(), searched);
 }
 
 ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
