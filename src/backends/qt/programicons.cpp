@@ -68,8 +68,7 @@ void ProgramIcons::readSome() {
         QTimer::singleShot(0, &reader_, [this] { readSome(); });
         return;
     }
-    // What reading the files took goes back for good, here or once the icons are made.
-    if (toPrepare_.empty()) posix::releaseFreedMemory();
+    posix::releaseFreedMemory();  // what reading the files took, for good
     prepareSoon();
 }
 
