@@ -93,36 +93,35 @@ TEST(DesktopEntry, ReadsItsOwnGroupAndTheNameInTheUsersLanguage) {
 }
 
 TEST(DesktopEntry, OnlyTranslationsGLibTakesAsTheyStandAreLeftOutBeforeItReads) {
-    const std::string text =
-        "Comment[de]=before any group: GLib refuses the file for it\n"
-        "[Desktop Entry]\n"
-        "Name=Editor\n"
-        "Name[de]=Bearbeiter\n"
-        "Comment[de]=Texte bearbeiten\n"
-        "  Keywords[sr@latin] =tekst;\n"
-        "GenericName[pt_BR.UTF-8]\t= Editor de texto\r\n"
-        "X-Vendor-Key[en-GB]=kept out too\n"
-        "Comment[]=no locale\n"
-        "Comment [de]=a blank inside the key\n"
-        "Comment[de]x=text after the locale\n"
-        "Comment[d\xC3\xA9]=a locale beyond ASCII\n"
-        "# Comment[de]=a comment\n"
-        "Exec=editor %U\n"
-        "[Desktop Action new]\n"
-        "Name[fr]=Nouveau";
-    EXPECT_EQ(withoutTranslations(text, true),
-              "Comment[de]=before any group: GLib refuses the file for it\n"
-              "[Desktop Entry]\n"
-              "Name=Editor\n"
-              "Name[de]=Bearbeiter\n"
-              "Comment[]=no locale\n"
-              "Comment [de]=a blank inside the key\n"
-              "Comment[de]x=text after the locale\n"
-              "Comment[d\xC3\xA9]=a locale beyond ASCII\n"
-              "# Comment[de]=a comment\n"
-              "Exec=editor %U\n"
-              "[Desktop Action new]\n"
-              "Name[fr]=Nouveau");
+    struct Line {
+        const char* text;
+        bool kept;
+    };
+    const Line lines[] = {
+        {"Comment[de]=before any group: GLib refuses the file for it\n", true},
+        {"[Desktop Entry]\n", true},
+        {"Name=Editor\n", true},
+        {"Name[de]=Bearbeiter\n", true},
+        {"Comment[de]=Texte bearbeiten\n", false},
+        {"  Keywords[sr@latin] =tekst;\n", false},
+        {"GenericName[pt_BR.UTF-8]\t= Editor de texto\r\n", false},
+        {"X-Vendor-Key[en-GB]=kept out too\n", false},
+        {"Comment[]=no locale\n", true},
+        {"Comment [de]=a blank inside the key\n", true},
+        {"Comment[de]x=text after the locale\n", true},
+        {"Comment[d\xC3\xA9]=a locale beyond ASCII\n", true},
+        {"# Comment[de]=a comment\n", true},
+        {"Exec=editor %U\n", true},
+        {"[Desktop Action new]\n", true},
+        {"Name[fr]=Nouveau", true},
+    };
+    std::string text;
+    std::string kept;
+    for (const auto& line : lines) {
+        text += line.text;
+        if (line.kept) kept += line.text;
+    }
+    EXPECT_EQ(withoutTranslations(text, true), kept);
     const std::string named = "[Desktop Entry]\nName=Editor\nName[de]=Bearbeiter\nExec=editor\n";
     EXPECT_EQ(withoutTranslations(named, false), "[Desktop Entry]\nName=Editor\nExec=editor\n");
     const std::string withNul = std::string("[Desktop Entry]\nComment[de]=a\0b\nExec=x\n", 37);
