@@ -32,6 +32,12 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+std::size_t firstNonBlank(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && isBlank(line[at])) ++at;
+    return at;
+}
+
 bool isKeyCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
@@ -50,8 +56,7 @@ bool isDroppedTranslation(std::string_view line, bool keepNames) {
     std::size_t end = equals;
     while (end > 0 && isBlank(line[end - 1])) --end;
     if (end == 0 || line[end - 1] != ']') return false;
-    std::size_t at = 0;
-    while (at < end && isBlank(line[at])) ++at;
+    std::size_t at = firstNonBlank(line.substr(0, end));
     const std::size_t keyStart = at;
     while (at < end && isKeyCharacter(line[at])) ++at;
     const std::string_view key = line.substr(keyStart, at - keyStart);
@@ -74,8 +79,8 @@ std::string withoutTranslations(std::string_view text, bool keepNames) {
         const std::string_view line = text.substr(0, end == std::string_view::npos ? end : end + 1);
         text.remove_prefix(line.size());
         if (!inGroup) {
-            const auto first = line.find_first_not_of(" \t\n\v\f\r");
-            inGroup = first != std::string_view::npos && line[first] == '[';
+            const auto first = firstNonBlank(line);
+            inGroup = first < line.size() && line[first] == '[';
         } else if (isDroppedTranslation(line, keepNames)) {
             continue;
         }
