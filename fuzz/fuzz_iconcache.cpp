@@ -31,6 +31,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (name.empty() || name.front() == ' ' || name.back() == ' ') std::abort();
         }
     }
-    if (orvanto::posix::themeIndexFolders(input) != index.folders) std::abort();
     return 0;
 }

@@ -254,7 +254,7 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(themeIndexFolders(c.text), c.folders);
+        EXPECT_EQ(readThemeIndex(c.text).folders, c.folders);
     }
     const auto index =
         readThemeIndex("[Icon Theme]\nInherits = a ,, b\nDirectories=x\n[x]\nInherits=c\n");

@@ -145,10 +145,6 @@ ThemeIndex indexOf(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> themeIndexFolders(std::string_view text) {
-    return readThemeIndex(text).folders;
-}
-
 ThemeIndex readThemeIndex(std::string_view text) {
     ThemeIndex index;
     bool inTheme = false;

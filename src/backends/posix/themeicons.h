@@ -98,8 +98,6 @@ struct ThemeIndex {
     std::vector<std::string> inherits;
 };
 ThemeIndex readThemeIndex(std::string_view text);
-// Its folders alone.
-std::vector<std::string> themeIndexFolders(std::string_view text);
 
 // The hash of an icon name in an icon-theme.cache.
 unsigned iconCacheHash(std::string_view name);
