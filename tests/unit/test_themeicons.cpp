@@ -138,6 +138,14 @@ TEST(ThemeIcons, OnlyTheThemesSearchedAndThoseTheyInheritFromAnswer) {
             << c.name << " searched from " << (c.searched.empty() ? "" : c.searched.front());
     }
     EXPECT_TRUE(themes.mayHave("other")) << "every theme, where none is named";
+
+    // A chain no desktop has, which the toolkit would walk theme by theme: it is never asked.
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "Missing" + std::to_string(i) + ",";
+    theme("Crafted", many.c_str(), "crafted");
+    ThemeIcons crafted({icons.path().string()}, {});
+    EXPECT_FALSE(crafted.mayHave("crafted", {"Crafted"}));
+    EXPECT_TRUE(crafted.mayHave("crafted")) << "where no chain is followed, it answers";
 }
 
 // The user's own hicolor folder holds no index.theme: the system's, of the same name, names the

@@ -402,12 +402,14 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
                     theme.inherits = index->inherits;
                 }
                 for (const auto& parent : *theme.inherits) {
-                    if (std::find(wanted.begin(), wanted.end(), parent) == wanted.end()) {
-                        wanted.push_back(parent);
-                    }
+                    if (std::find(wanted.begin(), wanted.end(), parent) != wanted.end()) continue;
+                    // No desktop's chain is that long, and Qt walks every theme of one that is,
+                    // each missing one reading the fall-back theme's index anew: a hicolor index
+                    // inheriting 5,000 took it 90 s and 640 MB. Qt is never asked.
+                    if (wanted.size() == kMostSearched) return false;
+                    wanted.push_back(parent);
                 }
             }
-            if (wanted.size() > kMostSearched) return true;  // no desktop's chain is that long
         }
     }
     for (auto& theme : *themes_) {

@@ -59,7 +59,8 @@ public:
     bool mayHave(std::string_view name);
     // The same, of the themes a toolkit searches: those named in `searched`, and those they
     // inherit from (Inherits in their index.theme), and of the picture folders. A theme outside
-    // them is never read, nor looked through beyond what tells whether it is hostile.
+    // them is never read, nor looked through beyond what tells whether it is hostile. Where they
+    // are more than 64, the answer is no: the toolkit's own walk through them would hold it.
     bool mayHave(std::string_view name, const std::vector<std::string>& searched);
     // The theme folders that are hostile, or that could not all be looked through; the toolkit's
     // own search leaves them out.
