@@ -92,7 +92,29 @@ public slots:
     }
 };
 
-// The two objects on one connection, as the program puts them on the bus, and a host on another.
+// A StatusNotifierWatcher that says what `hostRegistered` holds when asked, and notes the items
+// that registered with it.
+class FakeWatcher final : public QDBusVirtualObject {
+public:
+    bool hostRegistered = false;
+    QStringList items;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QLatin1String("Get")) {
+            connection.send(message.createReply(variant(hostRegistered)));
+        } else if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
+            items.append(message.arguments().value(0).toString());
+            connection.send(message.createReply());
+        } else {
+            return false;
+        }
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+// The two objects on one connection, as the program puts them on the bus, and a host on another,
+// which is the watcher too: the item goes on the bus only once a watcher is there.
 class BusObjects : public testing::Test {
 protected:
     void SetUp() override {
@@ -105,13 +127,15 @@ protected:
         own_ = QDBusConnection::connectToBus(privateBus().address(), ownName_);
         host_ = QDBusConnection::connectToBus(privateBus().address(), hostName_);
         ASSERT_TRUE(own_.isConnected() && host_.isConnected());
+        ASSERT_TRUE(host_.registerVirtualObject(kWatcherPath, &watcher_));
+        ASSERT_TRUE(host_.registerService(kWatcherService));
         item_ = std::make_unique<StatusNotifierItem>(
             own_, QStringLiteral("Orvanto"),
             StatusNotifierItem::Handlers{[this] { ++menuRequests_; },
                                          [this](int item) { chosen_.push_back(item); },
                                          [this](bool) { answered_ = true; }});
         item_->menu().setItems({{"First", true, ""}, {"Second", true, ""}, {"", false, ""}});
-        ASSERT_TRUE(item_->show());
+        item_->show();
         // The item asks for its name without waiting; once it heard whether a host shows it, the
         // bus has given it the name, which the host's calls are sent to.
         ASSERT_TRUE(QTest::qWaitFor([this] { return answered_; }, 5000)) << "no answer came";
@@ -126,6 +150,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return !host_.interface()->isServiceRegistered(name); }, 2000));
         }
+        host_.unregisterService(kWatcherService);
         QDBusConnection::disconnectFromBus(ownName_);
         QDBusConnection::disconnectFromBus(hostName_);
     }
@@ -153,6 +178,7 @@ protected:
     QString hostName_;
     QDBusConnection own_{QString()};
     QDBusConnection host_{QString()};
+    FakeWatcher watcher_;
     std::unique_ptr<StatusNotifierItem> item_;
     bool answered_ = false;
     int menuRequests_ = 0;
@@ -653,27 +679,6 @@ TEST_F(BusObjects, ARebuildRaisesTheRevisionAndSaysSo) {
     EXPECT_TRUE(chosen_.empty());
 }
 
-// A StatusNotifierWatcher that says what `hostRegistered` holds when asked, and notes the items
-// that registered with it.
-class FakeWatcher final : public QDBusVirtualObject {
-public:
-    bool hostRegistered = false;
-    QStringList items;
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-        if (message.member() == QLatin1String("Get")) {
-            connection.send(message.createReply(variant(hostRegistered)));
-        } else if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
-            items.append(message.arguments().value(0).toString());
-            connection.send(message.createReply());
-        } else {
-            return false;
-        }
-        return true;
-    }
-    QString introspect(const QString&) const override { return {}; }
-};
-
 // The item beside a watcher on the bus, and a stranger that may say anything: the item learns
 // whether a host shows it from the watcher alone, and never waits for the bus.
 class ItemAndWatcher : public testing::Test {
@@ -714,7 +719,7 @@ protected:
             own_, QStringLiteral("Orvanto"),
             StatusNotifierItem::Handlers{[] {}, [](int) {},
                                          [this](bool present) { said_.push_back(present); }});
-        ASSERT_TRUE(item_->show());
+        item_->show();
     }
 
     // Waits until the item has said whether a host shows it `count` times in all.
@@ -805,11 +810,21 @@ TEST_F(ItemAndWatcher, AnItemWhoseNameIsTakenSaysNoHostAndLeavesTheBus) {
     stranger_.unregisterService(itemName());
 }
 
-TEST_F(ItemAndWatcher, WithNoWatcherThereIsNoHost) {
+TEST_F(ItemAndWatcher, WithNoWatcherThereIsNoHostUntilOneComes) {
     watcherBus_.unregisterService(kWatcherService);
     makeItem();
     ASSERT_TRUE(saidTimes(1));
     EXPECT_EQ(said_, std::vector<bool>{false});
+    EXPECT_FALSE(stranger_.interface()->isServiceRegistered(itemName()))
+        << "nothing is exported for a watcher that is not there";
+
+    // A watcher that comes later has the item registered with it, under the item's own name.
+    watcher_.hostRegistered = true;
+    ASSERT_TRUE(watcherBus_.registerService(kWatcherService));
+    ASSERT_TRUE(saidTimes(2));
+    EXPECT_EQ(said_.back(), true);
+    EXPECT_EQ(watcher_.items, QStringList{itemName()});
+    EXPECT_TRUE(stranger_.interface()->isServiceRegistered(itemName()));
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ bool QtTray::show(const std::string& tip) {
                                          [this](int item) { choose(item); },
                                          [this](bool present) { useHost(present); }});
         item_->menu().setItems(menu_, menuIcons_);
-        if (!item_->show()) item_.reset();
+        item_->show();
     }
     // The item says whether a host shows it once the watcher answered; without one, the XEmbed
     // icon shows now.

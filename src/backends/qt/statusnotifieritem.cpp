@@ -76,17 +76,12 @@ StatusNotifierItem::~StatusNotifierItem() {
     hide();
 }
 
-bool StatusNotifierItem::show() {
-    if (shown_) return true;
-    if (!connection_.registerVirtualObject(kItemPath, this)) return false;
-    if (!menu_.publish()) {
-        connection_.unregisterObject(kItemPath);
-        return false;
-    }
+void StatusNotifierItem::show() {
+    if (shown_) return;
     shown_ = true;
-    // Nothing here waits on the bus. The bus takes our messages in the order we send them, so the
-    // name is ours before any watcher hears of it.
-    requestName();
+    // Nothing here waits on the bus. The item's objects and name go on the bus only once a
+    // watcher is there to hear of them: on a bus without one (an XEmbed tray), its answer is
+    // all the start asks for.
     watcher_ = std::make_unique<QDBusServiceWatcher>(kWatcherService, connection_,
                                                      QDBusServiceWatcher::WatchForOwnerChange);
     connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -99,9 +94,27 @@ bool StatusNotifierItem::show() {
         connection_.connect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal), this,
                             SLOT(hostsChanged()));
     }
-    registerWithWatcher();
     askForHost();
+}
+
+bool StatusNotifierItem::putOnBus() {
+    if (onBus_) return true;
+    if (!connection_.registerVirtualObject(kItemPath, this)) return false;
+    if (!menu_.publish()) {
+        connection_.unregisterObject(kItemPath);
+        return false;
+    }
+    onBus_ = true;
+    // The bus takes our messages in the order we send them, so the name is ours before the
+    // watcher hears of it, and before the watcher's next answer comes back.
+    requestName();
+    registerWithWatcher();
     return true;
+}
+
+void StatusNotifierItem::refuse() {
+    hide();
+    if (handlers_.host) handlers_.host(false);
 }
 
 void StatusNotifierItem::hide() {
@@ -112,6 +125,7 @@ void StatusNotifierItem::hide() {
         connection_.disconnect(QString(), kWatcherPath, kWatcherService, QLatin1String(signal),
                                this, SLOT(hostsChanged()));
     }
+    if (!std::exchange(onBus_, false)) return;
     // Hosts drop an item whose name leaves the bus.
     auto release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService,
                                                   QStringLiteral("ReleaseName"));
@@ -135,9 +149,7 @@ void StatusNotifierItem::requestName() {
                             (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner))) {
                 return;
             }
-            // Another connection holds the name: no host can reach this item.
-            hide();
-            if (handlers_.host) handlers_.host(false);
+            refuse();  // another connection holds the name: no host can reach this item
         });
 }
 
@@ -147,7 +159,12 @@ void StatusNotifierItem::watcherChanged(const QString& newOwner) {
         return;
     }
     // A watcher started or restarted: it knows no items yet.
-    registerWithWatcher();
+    if (onBus_) {
+        registerWithWatcher();
+    } else if (!putOnBus()) {
+        refuse();
+        return;
+    }
     askForHost();
 }
 
@@ -176,7 +193,19 @@ void StatusNotifierItem::askForHost() {
                 const QDBusPendingReply<QDBusVariant> reply = *call;
                 call->deleteLater();
                 asking_ = false;
-                if (shown_ && handlers_.host) {
+                if (!shown_) return;
+                if (!reply.isError() && !onBus_) {
+                    // A watcher answered before it knew of the item: it is asked again once the
+                    // item is on the bus and registered with it.
+                    if (!putOnBus()) {
+                        refuse();
+                        return;
+                    }
+                    askAgain_ = false;
+                    askForHost();
+                    return;
+                }
+                if (handlers_.host) {
                     handlers_.host(!reply.isError() && reply.value().variant().toBool());
                 }
                 if (std::exchange(askAgain_, false) && shown_) askForHost();

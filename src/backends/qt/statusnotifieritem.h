@@ -29,11 +29,12 @@ public:
     StatusNotifierItem(QDBusConnection connection, QString tip, Handlers handlers);
     ~StatusNotifierItem() override;
 
-    // Puts the item on the bus and registers it with any watcher, now and from then on, without
-    // waiting on the bus. Whether a host shows items comes later, through the host handler: once
-    // the watcher answered (false when none answers, or the bus refused the item's name), and
-    // again whenever a host comes or goes. False when the item's objects could not be exported.
-    bool show();
+    // Puts the item on the bus and registers it with the watcher whenever one is there, now and
+    // from then on, without waiting on the bus; on a bus without a watcher, nothing is exported
+    // until one comes. Whether a host shows items comes later, through the host handler: once
+    // the watcher answered (false when none answers, or the item's objects could not be
+    // exported, or the bus refused the item's name), and again whenever a host comes or goes.
+    void show();
     // Takes the item off the bus; hosts drop it.
     void hide();
 
@@ -47,6 +48,10 @@ private slots:
 
 private:
     void watcherChanged(const QString& newOwner);
+    // Exports the item's objects, asks for its name and registers it with the watcher; false
+    // when the objects could not be exported.
+    bool putOnBus();
+    void refuse();  // takes the item off the bus, and says no host shows it
     void requestName();
     void registerWithWatcher();
     void askForHost();
@@ -63,6 +68,7 @@ private:
     mutable QList<IconPixmap> pixmaps_;  // the icon at each size, once a host asked
     std::unique_ptr<QDBusServiceWatcher> watcher_;
     bool shown_ = false;
+    bool onBus_ = false;     // its objects exported and its name asked for
     bool asking_ = false;    // a question to the watcher is out
     bool askAgain_ = false;  // and hosts changed since it was asked
 };
