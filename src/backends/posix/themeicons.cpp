@@ -125,6 +125,21 @@ private:
     std::vector<std::pair<std::string, bool>> firstLevels_;  // whether each is there
 };
 
+// Which of `folders`, of the theme in `theme`, changed after `since`; nothing where the budget
+// ends first.
+std::optional<std::vector<std::string>> changedSince(const std::string& theme,
+                                                     const std::vector<std::string>& folders,
+                                                     const timespec& since, Budget& budget) {
+    FolderTimes times(theme);
+    std::vector<std::string> changed;
+    for (const auto& folder : folders) {
+        const auto time = times.changed(folder, budget);
+        if (budget.spent()) return std::nullopt;
+        if (time && newer(*time, since)) changed.push_back(folder);
+    }
+    return changed;
+}
+
 // The icon-theme.cache of the theme in `folder`, read whole; nothing where there is no regular
 // file of at most kLargestCache bytes, or the budget ends.
 std::optional<FileContent> readCache(const std::string& folder, Budget& budget) {
@@ -347,7 +362,7 @@ void ThemeIcons::findThemes() {
     for (const auto& base : themeFolders_) {
         std::vector<Theme> found;
         const bool harmless = findThemesIn(base, budget, [&found](std::string folder) {
-            found.push_back({std::move(folder), std::nullopt, std::nullopt});
+            found.push_back({std::move(folder), std::nullopt, std::nullopt, std::nullopt});
         });
         if (harmless) {
             themes_->insert(themes_->end(), std::make_move_iterator(found.begin()),
@@ -432,21 +447,27 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
             if (known.namesAny(names)) return true;
             continue;
         }
-        const ThemeIndex* index = ownOrNamesakes(theme);
-        if (index == nullptr) return true;
         // An out-of-date cache still holds each folder as it was when the cache was made: a
         // folder no newer than the cache holds what the cache says, which is nothing where the
-        // cache does not cover it. Only the folders changed since are looked in, name by name.
+        // cache does not cover it. Only the folders changed since are looked in, name by name;
+        // which they are is looked up once, as whether the cache is up to date is.
         const bool stale = cache && known.folders();
         if (stale && known.namesAny(names)) return true;
-        std::optional<FolderTimes> times;
-        if (stale) times.emplace(theme.folder);
-        for (const auto& folder : index->folders) {
-            if (times) {
-                const auto changed = times->changed(folder, budget);
-                if (budget.spent()) return true;
-                if (!changed || !newer(*changed, cache->info.st_mtim)) continue;
+        const std::vector<std::string>* lookIn = nullptr;
+        if (stale && theme.changedSinceCache) {
+            lookIn = &*theme.changedSinceCache;
+        } else {
+            const ThemeIndex* index = ownOrNamesakes(theme);
+            if (index == nullptr) return true;
+            lookIn = &index->folders;
+            if (stale) {
+                theme.changedSinceCache =
+                    changedSince(theme.folder, index->folders, cache->info.st_mtim, budget);
+                if (!theme.changedSinceCache) return true;  // the budget ended
+                lookIn = &*theme.changedSinceCache;
             }
+        }
+        for (const auto& folder : *lookIn) {
             if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
         }
     }

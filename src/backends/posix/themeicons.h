@@ -72,10 +72,12 @@ public:
 private:
     struct Theme {
         std::string folder;
-        // Whether its icon-theme.cache is up to date, and the themes its index.theme inherits
-        // from, once a question needed to know.
+        // Whether its icon-theme.cache is up to date, the themes its index.theme inherits from,
+        // and, where its cache is out of date, the folders its index names that changed since,
+        // once a question needed to know.
         std::optional<bool> upToDate;
         std::optional<std::vector<std::string>> inherits;
+        std::optional<std::vector<std::string>> changedSinceCache;
     };
     void findThemes();
     bool ask(std::string_view name, const std::vector<std::string>* searched);
