@@ -97,11 +97,12 @@ public slots:
 class FakeWatcher final : public QDBusVirtualObject {
 public:
     bool hostRegistered = false;
+    bool answersGet = true;  // false: a watcher too busy to answer in time
     QStringList items;
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         if (message.member() == QLatin1String("Get")) {
-            connection.send(message.createReply(variant(hostRegistered)));
+            if (answersGet) connection.send(message.createReply(variant(hostRegistered)));
         } else if (message.member() == QLatin1String("RegisterStatusNotifierItem")) {
             items.append(message.arguments().value(0).toString());
             connection.send(message.createReply());
@@ -824,6 +825,16 @@ TEST_F(ItemAndWatcher, WithNoWatcherThereIsNoHostUntilOneComes) {
     ASSERT_TRUE(saidTimes(2));
     EXPECT_EQ(said_.back(), true);
     EXPECT_EQ(watcher_.items, QStringList{itemName()});
+    EXPECT_TRUE(stranger_.interface()->isServiceRegistered(itemName()));
+}
+
+TEST_F(ItemAndWatcher, AWatcherTooBusyToAnswerGetsTheItemAllTheSame) {
+    watcher_.answersGet = false;
+    makeItem();
+    ASSERT_TRUE(saidTimes(1));  // once the question timed out
+    EXPECT_EQ(said_, std::vector<bool>{false});
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return watcher_.items == QStringList{itemName()}; }, 2000));
     EXPECT_TRUE(stranger_.interface()->isServiceRegistered(itemName()));
 }
 

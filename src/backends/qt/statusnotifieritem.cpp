@@ -194,16 +194,26 @@ void StatusNotifierItem::askForHost() {
                 call->deleteLater();
                 asking_ = false;
                 if (!shown_) return;
-                if (!reply.isError() && !onBus_) {
-                    // A watcher answered before it knew of the item: it is asked again once the
-                    // item is on the bus and registered with it.
+                // Only the bus's word that no one owns the watcher's name keeps the item off the
+                // bus: a watcher too busy to answer in time (a desktop still starting) gets it
+                // all the same.
+                const bool answered = !reply.isError();
+                const QString error = answered ? QString() : reply.error().name();
+                const bool noWatcher =
+                    error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                    error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+                if (!onBus_ && !noWatcher) {
                     if (!putOnBus()) {
                         refuse();
                         return;
                     }
-                    askAgain_ = false;
-                    askForHost();
-                    return;
+                    // A watcher that answered before it knew of the item is asked again once the
+                    // item is on the bus and registered with it.
+                    if (answered) {
+                        askAgain_ = false;
+                        askForHost();
+                        return;
+                    }
                 }
                 if (handlers_.host) {
                     handlers_.host(!reply.isError() && reply.value().variant().toBool());
