@@ -108,6 +108,7 @@ TEST(DesktopEntry, OnlyTranslationsGLibTakesAsTheyStandAreLeftOutBeforeItReads) 
         {"X-Vendor-Key[en-GB]=kept out too\n", false},
         {"Comment[]=no locale\n", true},
         {"Comment [de]=a blank inside the key\n", true},
+        {"Comment[de]\v=a vertical tab, which GLib takes for part of the key\n", true},
         {"Comment[de]x=text after the locale\n", true},
         {"Comment[d\xC3\xA9]=a locale beyond ASCII\n", true},
         {"# Comment[de]=a comment\n", true},

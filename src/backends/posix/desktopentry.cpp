@@ -28,8 +28,10 @@ std::optional<std::string> taken(gchar* value) {
     return std::string(owned.get());
 }
 
+// The blanks GLib trims around keys (g_ascii_isspace): a vertical tab is none of them, and a key
+// that ends in one is a key GLib refuses.
 bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
 std::size_t firstNonBlank(std::string_view line) {
