@@ -99,9 +99,13 @@ void StatusNotifierItem::show() {
 
 bool StatusNotifierItem::putOnBus() {
     if (onBus_) return true;
-    if (!connection_.registerVirtualObject(kItemPath, this)) return false;
+    if (!connection_.registerVirtualObject(kItemPath, this)) {
+        refuse();
+        return false;
+    }
     if (!menu_.publish()) {
         connection_.unregisterObject(kItemPath);
+        refuse();
         return false;
     }
     onBus_ = true;
@@ -162,7 +166,6 @@ void StatusNotifierItem::watcherChanged(const QString& newOwner) {
     if (onBus_) {
         registerWithWatcher();
     } else if (!putOnBus()) {
-        refuse();
         return;
     }
     askForHost();
@@ -203,10 +206,7 @@ void StatusNotifierItem::askForHost() {
                     error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
                     error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
                 if (!onBus_ && !noWatcher) {
-                    if (!putOnBus()) {
-                        refuse();
-                        return;
-                    }
+                    if (!putOnBus()) return;
                     // A watcher that answered before it knew of the item is asked again once the
                     // item is on the bus and registered with it.
                     if (answered) {
@@ -216,7 +216,7 @@ void StatusNotifierItem::askForHost() {
                     }
                 }
                 if (handlers_.host) {
-                    handlers_.host(!reply.isError() && reply.value().variant().toBool());
+                    handlers_.host(answered && reply.value().variant().toBool());
                 }
                 if (std::exchange(askAgain_, false) && shown_) askForHost();
             });

@@ -48,8 +48,8 @@ private slots:
 
 private:
     void watcherChanged(const QString& newOwner);
-    // Exports the item's objects, asks for its name and registers it with the watcher; false
-    // when the objects could not be exported.
+    // Exports the item's objects, asks for its name and registers it with the watcher. Where the
+    // objects cannot be exported, the item is refused, and the answer is false.
     bool putOnBus();
     void refuse();  // takes the item off the bus, and says no host shows it
     void requestName();
