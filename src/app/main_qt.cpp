@@ -17,7 +17,6 @@
 #include "productinfo.h"
 #include "qt/programicons.h"
 #include "qt/qtdisplay.h"
-#include "qt/qticon.h"
 #include "qt/qtreadablewatch.h"
 #include "qt/qtstarter.h"
 #include "qt/qttoolkit.h"
@@ -100,7 +99,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(orvanto::product::kTitle));
     QApplication::setQuitOnLastWindowClosed(false);  // the windows' own lifetime decides
-    QApplication::setWindowIcon(orvanto::qt::windowIcon());
 
     orvanto::posix::IcuText text;
     orvanto::posix::FileSettingsStore store(orvanto::posix::FileSettingsStore::defaultPath(), text);

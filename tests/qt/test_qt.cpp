@@ -92,6 +92,8 @@ TEST(QtToolkit, PopupShowsVisibleItemsInOrderAndReturnsTheChosenIndex) {
             if (action->isVisible()) shown << action->text();
         }
         EXPECT_TRUE(menu->actions().size() == 2) << "hidden items take no action";
+        EXPECT_TRUE(menu->windowHandle()->icon().isNull())
+            << "no icon for Qt to convert at each opening: nothing shows a popup's";
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
@@ -271,6 +273,7 @@ TEST(QtToolkit, MessageBoxesHaveTheirTextTitleAndIcon) {
             EXPECT_EQ(box->text(), "The <b>file</b> & more");
             EXPECT_EQ(box->icon(), c.icon);
             EXPECT_EQ(box->buttons().size(), 1);
+            EXPECT_FALSE(box->windowIcon().isNull()) << "the window manager shows it";
             box->button(QMessageBox::Ok)->click();
         });
         QtToolkit().messageBox("The <b>file</b> & more", c.title, c.style, nullptr);
@@ -386,6 +389,7 @@ TEST_F(QtWindowTest, LaysTheWindowOutInPixelsAtTheScreensDpi) {
     EXPECT_EQ(px(1440), static_cast<int>(dpi + 0.5));
     EXPECT_EQ(window.widget()->size(), QSize(px(7365), px(3315)));
     EXPECT_EQ(window.widget()->windowTitle(), "Orvanto Settings");
+    EXPECT_FALSE(window.widget()->windowIcon().isNull());
     const auto flags = window.widget()->windowFlags();
     EXPECT_FALSE(flags & (Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint));
@@ -516,6 +520,7 @@ TEST(QtFileDialog, OffersProgramsFirstAndCancelChangesNothing) {
 
     const auto cancel = whenShown<QFileDialog>([](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Select File");
+        EXPECT_FALSE(dialog->windowIcon().isNull());
         EXPECT_EQ(dialog->nameFilters(),
                   (QStringList{"Programs (*)", "Applications (*.desktop)", "All files (*)"}));
         dialog->reject();

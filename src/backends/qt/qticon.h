@@ -24,6 +24,9 @@ QIcon appIcon();
 
 // The icon the program's windows carry. Under X11 each window holds every size its icon offers
 // in _NET_WM_ICON, so this one offers only the sizes window managers show (up to 64 pixels).
+// It goes on each window a window manager shows (the windows, boxes and dialogs), never on the
+// whole application: Qt converts an application's icon for every native window it makes, the
+// menu's popup included, which is made anew at each opening and whose icon nothing shows.
 QIcon windowIcon();
 
 }  // namespace orvanto::qt

@@ -23,6 +23,7 @@
 #include "posix/freedmemory.h"
 #include "qt/menuanchor.h"
 #include "qt/programicons.h"
+#include "qt/qticon.h"
 #include "qt/qtwindow.h"
 #include "qt/x11window.h"
 
@@ -226,6 +227,7 @@ void QtToolkit::messageBox(const std::string& text, const std::string& title,
         QString::fromStdString(text), QMessageBox::Ok,
         window != nullptr ? window->widget() : nullptr);
     box.setTextFormat(Qt::PlainText);
+    box.setWindowIcon(windowIcon());
     box.exec();
 }
 
@@ -237,6 +239,7 @@ std::unique_ptr<platform::NativeWindow> QtToolkit::createWindow(
 bool QtToolkit::openFile(platform::FileDialog& request) {
     QFileDialog dialog(nullptr, QString::fromStdString(request.title));
     dialog.setObjectName(QStringLiteral("cd1"));
+    dialog.setWindowIcon(windowIcon());
     // Qt's own dialog: native ones ignore the executable-files filter.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);

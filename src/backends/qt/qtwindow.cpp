@@ -23,6 +23,7 @@
 
 #include "posix/freedmemory.h"
 #include "qt/lookalikefaces.h"
+#include "qt/qticon.h"
 #include "qt/x11window.h"
 
 namespace orvanto::qt {
@@ -158,6 +159,7 @@ QtWindow::QtWindow(const platform::WindowSpec& layout, platform::WindowEventHand
     }();
     (void)factory;
     window_->setProperty(kLaidOutWindow, true);
+    window_->setWindowIcon(windowIcon());  // before the native window is made
     QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchX() : 96.0;
     // A title bar and nothing else on it: no close, minimise or maximise buttons.

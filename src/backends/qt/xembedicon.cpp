@@ -25,10 +25,6 @@ XEmbedWindow::XEmbedWindow(const QIcon& icon, const QString& tip,
       menuAsked_(std::move(menuAsked)) {
     setObjectName(QString::fromLatin1(kDockedName));  // before the native window is made
     setToolTip(tip);
-    // The tray shows the window itself, and no window manager lists it: the application's window
-    // icon, which Qt would convert and store on every top-level window at every size it has, is
-    // not given to it.
-    setWindowIcon(QIcon());
     setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground);
