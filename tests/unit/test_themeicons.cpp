@@ -254,6 +254,10 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
         {"other groups and keys are not the theme's",
          "[a/b]\nDirectories=x\n[Icon Theme]\nName=D\n",
          {}},
+        {"the theme's group again after others, and lines before any group",
+         "Directories=x\n\n[Icon Theme]\nDirectories=a\n[a]\nSize=16\n \n[Icon Theme]\r\n"
+         "ScaledDirectories=b\n[b]\nDirectories=y",
+         {"a", "b"}},
         {"empty pieces and a key without a name go",
          "[Icon Theme]\nDirectories=,, ,a,\n=b\n",
          {"a"}},

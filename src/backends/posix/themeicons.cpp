@@ -164,6 +164,16 @@ ThemeIndex readThemeIndex(std::string_view text) {
     ThemeIndex index;
     bool inTheme = false;
     while (!text.empty()) {
+        if (!inTheme && text.front() != '[') {
+            // Outside the theme's group, which a big theme's folder groups are most of, only the
+            // next line that starts with "[" counts: the next group's name.
+            auto group = text.find('[');
+            while (group != std::string_view::npos && text[group - 1] != '\n') {
+                group = text.find('[', group + 1);
+            }
+            if (group == std::string_view::npos) break;
+            text.remove_prefix(group);
+        }
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
