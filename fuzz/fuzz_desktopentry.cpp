@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The desktop entry reader on any bytes, in a few locales: it never crashes, an entry it returns
-// starts a program, and GLib reads the text without its translations as it reads the whole: the
-// same refusal, the same values.
+// starts a program whose name the look at the Exec lines finds, and GLib reads the text without
+// its translations as it reads the whole: the same refusal, the same values.
 #include <glib.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "posix/applicationicons.h"
 #include "posix/desktopentry.h"
 
 namespace {
@@ -63,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* locale : {"", "de_AT.UTF-8", "sr_RS@latin", "C"}) {
         const auto entry = orvanto::posix::readDesktopEntry(input, locale);
         if (entry && (entry->command.empty() || entry->command.front().empty())) std::abort();
+        // Texts that the look passes over are never read: it must find every program read.
+        const std::string program = entry ? orvanto::posix::programName(entry->command) : "";
+        if (!program.empty() && !orvanto::posix::mayStartAny(input, {program})) std::abort();
     }
     sameAsWhole(input, orvanto::posix::withoutTranslations(input, false), G_KEY_FILE_NONE, nullptr);
     sameAsWhole(input, orvanto::posix::withoutTranslations(input, true),

@@ -168,6 +168,33 @@ TEST(QtToolkit, EachLaunchSlotShowsItsProgramsIcon) {
               (QList<QSize>{QSize(side, side)}));
 }
 
+// The installed applications are read for the menu's programs only: a program that a rebuild
+// adds, or that is asked about first, still finds its application's icon.
+TEST(ProgramIcons, AProgramNewToTheMenuFindsItsApplicationsIcon) {
+    test::TempFolder data;
+    std::filesystem::create_directories(data / "applications");
+    for (const char* program : {"editor", "viewer", "player"}) {
+        const auto picture = data / (std::string(program) + ".png");
+        QImage pixels(16, 16, QImage::Format_ARGB32);
+        pixels.fill(Qt::red);
+        ASSERT_TRUE(pixels.save(QString::fromStdString(picture.string())));
+        test::writeFile(data / "applications" / (std::string(program) + ".desktop"),
+                        std::string("[Desktop Entry]\nName=x\nExec=") + program +
+                            "\nIcon=" + picture.string() + "\n");
+    }
+    const test::ScopedEnv dataHome("XDG_DATA_HOME", data.path().string());
+    ProgramIcons icons;
+    icons.prepare({"editor %U"});
+    icons.startReading();
+    for (int turns = 0; !icons.ready() && turns < 1000; ++turns) QCoreApplication::processEvents();
+    ASSERT_TRUE(icons.ready());
+    EXPECT_FALSE(icons.icon("editor %U").isNull());
+
+    icons.prepare({"editor %U", "/usr/bin/viewer --new"});  // a rebuild adds an entry
+    EXPECT_FALSE(icons.icon("/usr/bin/viewer --new").isNull());
+    EXPECT_FALSE(icons.icon("player").isNull()) << "asked before any rebuild named it";
+}
+
 // A program no installed application names shows the icon theme's icon of its name: from the
 // theme Qt uses, or one it inherits from, and not from a theme Qt never searches.
 TEST(QtToolkit, AProgramShowsTheIconOfItsNameFromTheThemesQtSearches) {

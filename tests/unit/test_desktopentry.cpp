@@ -232,21 +232,64 @@ TEST(ApplicationIcons, AnEntryShowsTheIconOfTheApplicationThatStartsItsProgram) 
     // More names than a step lists from one folder: the first folder's entries still win.
     for (int i = 0; i < 600; ++i) test::writeFile(user / ("file" + std::to_string(i)), "");
     // Read one folder or file at a time, as between the events of a running program: the
-    // first folder's entry still wins over one read later.
-    ApplicationIcons icons({user.path().string(), system.path().string()});
-    std::size_t steps = 0;
-    while (!icons.readSome(1)) ASSERT_LT(++steps, 30u) << "the reading never ends";
+    // first folder's entry still wins over one read later. Read for the programs asked about
+    // only, the answers are the same.
+    const std::vector<std::string> folders{user.path().string(), system.path().string()};
+    for (const auto& programs : {std::optional<std::vector<std::string>>(),
+                                 std::optional<std::vector<std::string>>(
+                                     {"editor", "viewer", "quiet", "huge", "xterm"})}) {
+        SCOPED_TRACE(programs ? "read for the programs asked about" : "read whole");
+        ApplicationIcons icons(folders, programs);
+        std::size_t steps = 0;
+        while (!icons.readSome(1)) ASSERT_LT(++steps, 30u) << "the reading never ends";
 
+        struct Case {
+            const char* commandLine;
+            const char* icon;
+        };
+        for (const Case c :
+             {Case{"/usr/bin/editor", "my-editor"}, Case{"editor file.txt", "my-editor"},
+              Case{"'/opt/My Apps/viewer' -x", "/opt/viewer.png"},
+              Case{"env A=1 editor", "my-editor"}, Case{"quiet", "quiet"}, Case{"huge", "huge"},
+              Case{"/usr/bin/xterm -T 'My Term'", "xterm"}, Case{"", ""}, Case{"'unclosed", ""}}) {
+            EXPECT_EQ(icons.iconFor(c.commandLine), c.icon) << c.commandLine;
+        }
+        EXPECT_EQ(icons.covers("other"), !programs);
+    }
+}
+
+// The look at the Exec lines that spares GLib's reading of the entries that start none of the
+// menu's programs: it may pass a text that starts none, never miss one that does.
+TEST(DesktopEntryLook, FindsEveryProgramAnExecLineStarts) {
     struct Case {
-        const char* commandLine;
-        const char* icon;
+        const char* what;
+        std::string text;
+        std::vector<std::string> programs;
+        bool may;
     };
-    for (const Case c :
-         {Case{"/usr/bin/editor", "my-editor"}, Case{"editor file.txt", "my-editor"},
-          Case{"'/opt/My Apps/viewer' -x", "/opt/viewer.png"}, Case{"env A=1 editor", "my-editor"},
-          Case{"quiet", "quiet"}, Case{"huge", "huge"},
-          Case{"/usr/bin/xterm -T 'My Term'", "xterm"}, Case{"", ""}, Case{"'unclosed", ""}}) {
-        EXPECT_EQ(icons.iconFor(c.commandLine), c.icon) << c.commandLine;
+    const std::vector<Case> cases = {
+        {"a path, after blanks and before arguments",
+         "[Desktop Entry]\n \tExec = /usr/bin/ed %U",
+         {"vi", "ed"},
+         true},
+        {"after env, in a quoted path, quotes and codes inside the word",
+         "X=1\nExec=env A=1 \"/opt/A b/to\"ol%f -x",
+         {"tool"},
+         true},
+        {"in a translated Exec, or in an action's: taken, never missed",
+         "[Desktop Action new]\nExec[de]=tool --new\n",
+         {"tool"},
+         true},
+        {"only outside the Exec lines",
+         "Name=tool\nTryExec=tool\nx Exec=tool\nExec=other",
+         {"tool"},
+         false},
+        {"no Exec line, and an empty name", "[Desktop Entry]\nName=tool", {"", "tool"}, false},
+        {"a name an escape could write otherwise", "Exec=my\\sapp", {"my app"}, true},
+        {"at the end of the text", "Exec=tool", {"tool"}, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mayStartAny(c.text, c.programs), c.may) << c.what;
     }
 }
 

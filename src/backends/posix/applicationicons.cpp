@@ -14,6 +14,7 @@
 #include "posix/commandline.h"
 #include "posix/desktopentry.h"
 #include "posix/folderlist.h"
+#include "posix/regularfile.h"
 
 namespace orvanto::posix {
 
@@ -42,7 +43,9 @@ std::string programName(const std::vector<std::string>& words) {
     return std::string(fileName(words[first]));
 }
 
-ApplicationIcons::ApplicationIcons(const std::vector<std::string>& folders) {
+ApplicationIcons::ApplicationIcons(const std::vector<std::string>& folders,
+                                   std::optional<std::vector<std::string>> programs)
+    : programs_(std::move(programs)) {
     for (const auto& folder : folders) pending_.push_back({folder, 0, {}});
 }
 
@@ -105,7 +108,13 @@ void ApplicationIcons::list(Pending folder) {
 }
 
 void ApplicationIcons::read(const std::string& file) {
-    const auto entry = readDesktopEntryFile(file.c_str(), {}).entry;  // names are not needed
+    // A FIFO, a device or a file past the size of any entry is refused as its reader refuses it.
+    const auto content = readRegularFile(file.c_str(), kLargestDesktopEntry);
+    if (content.status != FileContent::Status::Read) return;
+    // On a desktop with hundreds of applications, most start none of the menu's programs: only
+    // a look at their Exec lines, not GLib's reading, is spent on those.
+    if (programs_ && !mayStartAny(content.bytes, *programs_)) return;
+    const auto entry = readDesktopEntry(content.bytes, {});  // names are not needed
     if (!entry || entry->icon.empty()) return;
     // The first folder's entry wins, as it does for the desktop.
     byProgram_.emplace(programName(entry->command), entry->icon);
@@ -134,13 +143,21 @@ std::vector<std::string> ApplicationIcons::defaultDataFolders() {
     return folders;
 }
 
-std::string ApplicationIcons::iconFor(const std::string& commandLine) const {
+std::string ApplicationIcons::programFor(const std::string& commandLine) {
     const auto words = splitCommandLine(commandLine);
-    if (!words) return {};
-    const std::string program = programName(*words);
+    return words ? programName(*words) : std::string();
+}
+
+std::string ApplicationIcons::iconFor(const std::string& commandLine) const {
+    const std::string program = programFor(commandLine);
     if (program.empty()) return {};
     const auto icon = byProgram_.find(program);
     return icon != byProgram_.end() ? icon->second : program;
+}
+
+bool ApplicationIcons::covers(const std::string& program) const {
+    return !programs_ ||
+           std::find(programs_->begin(), programs_->end(), program) != programs_->end();
 }
 
 }  // namespace orvanto::posix

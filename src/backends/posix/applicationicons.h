@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,8 +19,11 @@ namespace orvanto::posix {
 class ApplicationIcons {
 public:
     // Reads nothing yet: the desktop entries in `folders` (applications folders, the first the
-    // most important) and in the folders inside them are read by readSome or readAll.
-    explicit ApplicationIcons(const std::vector<std::string>& folders);
+    // most important) and in the folders inside them are read by readSome or readAll. Given
+    // `programs` (file names, as programFor gives them), only the entries that may start one of
+    // them are read: the answers for other programs are then unknown (covers).
+    explicit ApplicationIcons(const std::vector<std::string>& folders,
+                              std::optional<std::vector<std::string>> programs = std::nullopt);
 
     // Where desktops keep them: $XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS.
     static std::vector<std::string> defaultFolders();
@@ -37,6 +41,10 @@ public:
     // icon theme may have an icon for. A theme's icon name or an absolute file; empty when the
     // line names no program.
     std::string iconFor(const std::string& commandLine) const;
+    // Whether iconFor knows the answer for `program`: the entries were read for it.
+    bool covers(const std::string& program) const;
+    // The file name of the program that `commandLine` starts; empty when it names none.
+    static std::string programFor(const std::string& commandLine);
 
 private:
     struct Pending {
@@ -47,7 +55,8 @@ private:
     void list(Pending folder);
     void read(const std::string& file);
 
-    std::deque<Pending> pending_;  // in the order the desktop reads them
+    std::deque<Pending> pending_;                       // in the order the desktop reads them
+    std::optional<std::vector<std::string>> programs_;  // the only ones read for, if given
     std::unordered_map<std::string, std::string> byProgram_;
 };
 

@@ -187,6 +187,40 @@ std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_
     return readEntry(text, locale).entry;
 }
 
+bool mayStartAny(std::string_view text, const std::vector<std::string>& programs) {
+    for (const auto& program : programs) {
+        if (program.find_first_of(" \t\n\v\f\r\\\"'`$%") != std::string::npos) return true;
+    }
+    const auto startsLine = [text](std::size_t at) {
+        while (at > 0 && text[at - 1] != '\n') {
+            if (std::string_view(" \t\v\f\r").find(text[at - 1]) == std::string_view::npos) {
+                return false;
+            }
+            --at;
+        }
+        return true;
+    };
+    for (auto at = text.find("Exec"); at != std::string_view::npos;
+         at = text.find("Exec", at + 4)) {
+        if (!startsLine(at)) continue;
+        const std::string_view raw = text.substr(at, text.find('\n', at) - at);
+        // Quotes and field codes may stand inside a word ("/opt/A"pp, app%U): the line without
+        // them holds the program's name as execArguments reads it.
+        std::string line;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '%') {
+                ++i;
+            } else if (raw[i] != '"') {
+                line += raw[i];
+            }
+        }
+        for (const auto& program : programs) {
+            if (!program.empty() && line.find(program) != std::string_view::npos) return true;
+        }
+    }
+    return false;
+}
+
 DesktopEntryFile readDesktopEntryFile(const char* path, std::string_view locale) {
     const auto content = readRegularFile(path, kLargestDesktopEntry);
     DesktopEntryFile file;

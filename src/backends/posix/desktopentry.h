@@ -38,6 +38,13 @@ std::optional<DesktopEntry> readDesktopEntry(std::string_view text, std::string_
 // and every line before the first group stays. A text holding a NUL byte is left whole.
 std::string withoutTranslations(std::string_view text, bool keepNames);
 
+// Whether `text` may be a desktop entry whose Exec line starts one of `programs` (file names), so
+// that only such texts need reading: false only where no line that starts with "Exec", blanks
+// before it, holds any of them once its quotes and field codes are left out. A name that an
+// escape could write otherwise (one with a blank, \ " ' ` $ or %) is taken as held by every
+// text.
+bool mayStartAny(std::string_view text, const std::vector<std::string>& programs);
+
 // The largest desktop entry file read. Real ones stay far below it (12 KiB for one with all its
 // translations); a larger file is refused whole, never cut, since a cut can end an Exec line
 // half-way.

@@ -57,14 +57,25 @@ ProgramIcons::~ProgramIcons() = default;
 
 void ProgramIcons::startReading() {
     if (applications_) return;
-    applications_ =
-        std::make_unique<posix::ApplicationIcons>(posix::ApplicationIcons::defaultFolders());
-    readSome();
+    applications_ = std::make_unique<posix::ApplicationIcons>(
+        posix::ApplicationIcons::defaultFolders(), programs_);
+    if (!reading_) readSome();
+}
+
+bool ProgramIcons::want(const std::string& commandLine) {
+    std::string program = posix::ApplicationIcons::programFor(commandLine);
+    if (program.empty()) return false;
+    if (std::find(programs_.begin(), programs_.end(), program) == programs_.end()) {
+        programs_.push_back(program);
+    }
+    return applications_ && !applications_->covers(program);
 }
 
 void ProgramIcons::readSome() {
+    reading_ = false;
     // A handful of files per turn keeps every turn short, even with a cold disk cache.
     if (!applications_->readSome(8)) {
+        reading_ = true;
         QTimer::singleShot(0, &reader_, [this] { readSome(); });
         return;
     }
@@ -73,6 +84,14 @@ void ProgramIcons::readSome() {
 }
 
 void ProgramIcons::prepare(std::vector<std::string> commandLines) {
+    bool uncovered = false;
+    for (const auto& line : commandLines) uncovered = want(line) || uncovered;
+    if (uncovered) {
+        // The applications were read for the menu before this rebuild: they are read again, for
+        // its programs too, between events.
+        applications_.reset();
+        startReading();
+    }
     std::reverse(commandLines.begin(), commandLines.end());
     toPrepare_ = std::move(commandLines);
     prepareSoon();
@@ -104,7 +123,8 @@ bool ProgramIcons::ready() {
     return applications_ && applications_->done();
 }
 
-const posix::ApplicationIcons& ProgramIcons::applications() {
+const posix::ApplicationIcons& ProgramIcons::applications(const std::string& commandLine) {
+    if (want(commandLine)) applications_.reset();  // read for other programs only
     if (!applications_) startReading();
     applications_->readAll();  // the turns still queued find nothing left to read
     return *applications_;
@@ -121,7 +141,7 @@ bool ProgramIcons::themeMayHave(const QString& name) {
 }
 
 ProgramIcons::Exported ProgramIcons::exported(const std::string& commandLine) {
-    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    const QString name = QString::fromStdString(applications(commandLine).iconFor(commandLine));
     if (!name.isEmpty() && !name.startsWith(QLatin1Char('/'))) {
         if (themeMayHave(name) && QIcon::hasThemeIcon(name)) return {name, {}};
         return {};
@@ -154,7 +174,7 @@ QIcon atMenuSize(const QIcon& icon) {
 
 QIcon ProgramIcons::icon(const std::string& commandLine) {
     if (const auto known = icons_.find(commandLine); known != icons_.end()) return known->second;
-    const QString name = QString::fromStdString(applications().iconFor(commandLine));
+    const QString name = QString::fromStdString(applications(commandLine).iconFor(commandLine));
     QIcon found;
     if (name.startsWith(QLatin1Char('/'))) {
         if (QFileInfo(name).isFile()) found = QIcon(name);

@@ -49,7 +49,11 @@ public:
     Exported exported(const std::string& commandLine);
 
 private:
-    const posix::ApplicationIcons& applications();
+    // The installed applications, read for `commandLine`'s program among the menu's.
+    const posix::ApplicationIcons& applications(const std::string& commandLine);
+    // Adds `commandLine`'s program to those the applications are read for; true when the
+    // reading so far did not cover it.
+    bool want(const std::string& commandLine);
 
     void readSome();
     void prepareSoon();
@@ -59,8 +63,10 @@ private:
     bool themeMayHave(const QString& name);
 
     std::unique_ptr<posix::ApplicationIcons> applications_;  // made by startReading
-    QObject reader_;            // the context of the reading's turns of the event loop
-    posix::ThemeIcons themes_;  // looked through when the icons are made
+    std::vector<std::string> programs_;  // the file names the menu starts, read for
+    bool reading_ = false;               // a turn of readSome is due
+    QObject reader_;                     // the context of the reading's turns of the event loop
+    posix::ThemeIcons themes_;           // looked through when the icons are made
     std::unordered_map<std::string, QIcon> icons_;
     std::vector<std::string> toPrepare_;  // the last still to make first
     bool preparing_ = false;              // a turn of prepareOne is due
