@@ -243,7 +243,7 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
     struct Case {
         const char* what;
         std::string text;
-        std::vector<std::string> folders;
+        std::vector<std::string_view> folders;
     };
     std::string many = "[Icon Theme]\nDirectories=";
     for (int i = 0; i < 5000; ++i) many += "f,";
@@ -262,7 +262,8 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
          "[Icon Theme]\nDirectories=,, ,a,\n=b\n",
          {"a"}},
         {"no group, no newline at the end", "Directories=a", {}},
-        {"at most 4096 folders, however many are named", many, std::vector<std::string>(4096, "f")},
+        {"at most 4096 folders, however many are named", many,
+         std::vector<std::string_view>(4096, "f")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,8 +271,8 @@ TEST(ThemeIndex, NamesTheFoldersOfItsThemeGroupOnly) {
     }
     const auto index =
         readThemeIndex("[Icon Theme]\nInherits = a ,, b\nDirectories=x\n[x]\nInherits=c\n");
-    EXPECT_EQ(index.inherits, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(index.folders, std::vector<std::string>{"x"});
+    EXPECT_EQ(index.inherits, (std::vector<std::string_view>{"a", "b"}));
+    EXPECT_EQ(index.folders, std::vector<std::string_view>{"x"});
 }
 
 TEST(IconCache, CountsOffsetsAndChainsThatTheBytesCannotHoldAreBroken) {

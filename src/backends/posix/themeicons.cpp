@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <map>
 #include <utility>
 
 #include "posix/regularfile.h"
@@ -102,40 +103,49 @@ public:
     // toolkits join the two.
     std::optional<timespec> changed(std::string_view name, Budget& budget) {
         if (!theme_) return std::nullopt;
-        const std::string folder(name.substr(std::min(name.find_first_not_of('/'), name.size())));
-        const auto slash = folder.find('/');
-        const std::string_view first = std::string_view(folder).substr(0, slash);
-        const auto known = std::find_if(firstLevels_.begin(), firstLevels_.end(),
-                                        [&](const auto& level) { return level.first == first; });
-        if (known != firstLevels_.end() && !known->second) return std::nullopt;
+        name.remove_prefix(std::min(name.find_first_not_of('/'), name.size()));
+        const auto slash = name.find('/');
+        // An index names the folders of one first-level folder one after the other.
+        if (slash != std::string_view::npos && slash == lastMissing_.size() &&
+            name.starts_with(lastMissing_)) {
+            return std::nullopt;
+        }
         struct stat info {};
         if (!budget.take(1)) return std::nullopt;
-        if (::fstatat(theme_.get(), folder.c_str(), &info, 0) == 0) return info.st_mtim;
-        if (slash != std::string::npos && errno == ENOENT && known == firstLevels_.end()) {
+        path_.assign(name);
+        if (::fstatat(theme_.get(), path_.c_str(), &info, 0) == 0) return info.st_mtim;
+        if (slash == std::string_view::npos || errno != ENOENT) return std::nullopt;
+        path_.resize(slash);
+        auto known = firstLevels_.find(path_);
+        if (known == firstLevels_.end()) {
             if (!budget.take(1)) return std::nullopt;
-            std::string level(first);
-            const bool there = ::fstatat(theme_.get(), level.c_str(), &info, 0) == 0;
-            firstLevels_.emplace_back(std::move(level), there);
+            const bool there = ::fstatat(theme_.get(), path_.c_str(), &info, 0) == 0;
+            known = firstLevels_.emplace(path_, there).first;
         }
+        if (!known->second) lastMissing_ = path_;
         return std::nullopt;
     }
 
 private:
     ScopedFd theme_;
-    std::vector<std::pair<std::string, bool>> firstLevels_;  // whether each is there
+    // Whether each first-level folder that holds a missing folder is there; a theme has a few
+    // dozen. The last that is not there answers for the folders that follow it in an index.
+    std::map<std::string, bool> firstLevels_;
+    std::string lastMissing_;
+    std::string path_;  // the folder looked up, kept to spare an allocation for each
 };
 
 // Which of `folders`, of the theme in `theme`, changed after `since`; nothing where the budget
 // ends first.
 std::optional<std::vector<std::string>> changedSince(const std::string& theme,
-                                                     const std::vector<std::string>& folders,
+                                                     const std::vector<std::string_view>& folders,
                                                      const timespec& since, Budget& budget) {
     FolderTimes times(theme);
     std::vector<std::string> changed;
     for (const auto& folder : folders) {
         const auto time = times.changed(folder, budget);
         if (budget.spent()) return std::nullopt;
-        if (time && newer(*time, since)) changed.push_back(folder);
+        if (time && newer(*time, since)) changed.emplace_back(folder);
     }
     return changed;
 }
@@ -151,11 +161,17 @@ std::optional<FileContent> readCache(const std::string& folder, Budget& budget) 
     return content;
 }
 
-// What the index.theme of the theme in `folder` says; nothing where it has none.
-ThemeIndex indexOf(const std::string& folder) {
-    const auto index = readRegularFile((folder + "/index.theme").c_str(), kLargestIndex);
-    if (index.status != FileContent::Status::Read) return {};
-    return readThemeIndex(index.bytes);
+// The index.theme of a theme, and what it says: nothing where it has none.
+struct IndexFile {
+    std::string text;
+    ThemeIndex index;  // of `text`
+};
+
+void readIndex(const std::string& folder, IndexFile& into) {
+    auto file = readRegularFile((folder + "/index.theme").c_str(), kLargestIndex);
+    if (file.status != FileContent::Status::Read) return;
+    into.text = std::move(file.bytes);
+    into.index = readThemeIndex(into.text);
 }
 
 }  // namespace
@@ -209,14 +225,13 @@ std::string_view themeName(std::string_view folder) {
     return folder.substr(folder.rfind('/') + 1);
 }
 
-// Whether the theme in `folder` has a cache that Qt's reader (6.4) would wait on or spin over: it
-// waits on a FIFO in the cache's place, and checks every folder that the cache claims, four
-// billion for a crafted one, before it knows the file is broken. The toolkits read a cache no
-// older than the theme's folder, and only such a cache counts. Only the cache's header and its
-// count of folders are read.
-bool hostileCache(const std::string& folder, Budget& budget) {
-    struct stat folderInfo {};
-    if (!budget.take(2) || ::stat(folder.c_str(), &folderInfo) != 0) return false;
+// Whether the theme in `folder`, whose own folder is `folderInfo`, has a cache that Qt's reader
+// (6.4) would wait on or spin over: it waits on a FIFO in the cache's place, and checks every
+// folder that the cache claims, four billion for a crafted one, before it knows the file is
+// broken. The toolkits read a cache no older than the theme's folder, and only such a cache
+// counts. Only the cache's header and its count of folders are read.
+bool hostileCache(const std::string& folder, const struct stat& folderInfo, Budget& budget) {
+    if (!budget.take(1)) return false;
     const ScopedFd cache(::open((folder + "/icon-theme.cache").c_str(),
                                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     struct stat info {};
@@ -278,7 +293,7 @@ bool findThemesIn(const std::string& base, Budget& budget, const Found& found) {
             break;
         }
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
-        harmless = harmless && !hostileCache(folder, budget) && !hostileIndex(folder, budget);
+        harmless = harmless && !hostileCache(folder, info, budget) && !hostileIndex(folder, budget);
         found(std::move(folder));
     }
     ::closedir(dir);
@@ -362,9 +377,25 @@ unsigned iconCacheHash(std::string_view name) {
     return hash;
 }
 
+namespace {
+
+// `folders` in their order, each once.
+std::vector<std::string> eachOnce(std::vector<std::string> folders) {
+    std::vector<std::string> once;
+    for (auto& folder : folders) {
+        if (std::find(once.begin(), once.end(), folder) == once.end()) {
+            once.push_back(std::move(folder));
+        }
+    }
+    return once;
+}
+
+}  // namespace
+
 ThemeIcons::ThemeIcons(std::vector<std::string> themeFolders,
                        std::vector<std::string> pictureFolders)
-    : themeFolders_(std::move(themeFolders)), pictureFolders_(std::move(pictureFolders)) {}
+    : themeFolders_(eachOnce(std::move(themeFolders))),
+      pictureFolders_(eachOnce(std::move(pictureFolders))) {}
 
 void ThemeIcons::findThemes() {
     themes_.emplace();
@@ -393,13 +424,16 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
                         const std::vector<std::string>* searched, Budget& budget) {
     // Each theme's index.theme is read at most once a question, for its folders and the themes
     // it inherits from.
-    std::deque<std::pair<const Theme*, ThemeIndex>> indexes;
+    // What it names points into its text, which a deque never moves.
+    std::deque<std::pair<const Theme*, IndexFile>> indexes;
     const auto indexFor = [&](const Theme& theme) -> const ThemeIndex* {
-        for (const auto& [known, index] : indexes) {
-            if (known == &theme) return &index;
+        for (const auto& [known, file] : indexes) {
+            if (known == &theme) return &file.index;
         }
         if (!budget.take(1)) return nullptr;
-        return &indexes.emplace_back(&theme, indexOf(theme.folder)).second;
+        IndexFile& file = indexes.emplace_back(&theme, IndexFile{}).second;
+        readIndex(theme.folder, file);
+        return &file.index;
     };
     // A theme's index.theme may be in one of its folders alone: the user's hicolor folder
     // (~/.local/share/icons/hicolor) has none, and the system's names its folders for both.
@@ -424,7 +458,7 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
                 if (!theme.inherits) {
                     const ThemeIndex* index = indexFor(theme);
                     if (index == nullptr) return true;
-                    theme.inherits = index->inherits;
+                    theme.inherits.emplace(index->inherits.begin(), index->inherits.end());
                 }
                 for (const auto& parent : *theme.inherits) {
                     if (std::find(wanted.begin(), wanted.end(), parent) != wanted.end()) continue;
@@ -463,22 +497,22 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
         // which they are is looked up once, as whether the cache is up to date is.
         const bool stale = cache && known.folders();
         if (stale && known.namesAny(names)) return true;
-        const std::vector<std::string>* lookIn = nullptr;
+        std::vector<std::string_view> lookIn;
         if (stale && theme.changedSinceCache) {
-            lookIn = &*theme.changedSinceCache;
+            lookIn.assign(theme.changedSinceCache->begin(), theme.changedSinceCache->end());
         } else {
             const ThemeIndex* index = ownOrNamesakes(theme);
             if (index == nullptr) return true;
-            lookIn = &index->folders;
+            lookIn = index->folders;
             if (stale) {
                 theme.changedSinceCache =
                     changedSince(theme.folder, index->folders, cache->info.st_mtim, budget);
                 if (!theme.changedSinceCache) return true;  // the budget ended
-                lookIn = &*theme.changedSinceCache;
+                lookIn.assign(theme.changedSinceCache->begin(), theme.changedSinceCache->end());
             }
         }
-        for (const auto& folder : *lookIn) {
-            if (anyPicture(theme.folder + "/" + folder, names, budget)) return true;
+        for (const auto folder : lookIn) {
+            if (anyPicture(theme.folder + "/" + std::string(folder), names, budget)) return true;
         }
     }
     for (const auto& folder : pictureFolders_) {

@@ -95,10 +95,10 @@ private:
 
 // What an index.theme's text names in its "Icon Theme" group, each name non-empty and without its
 // surrounding blanks, at most 4096 of each kind: its folders (Directories and ScaledDirectories)
-// and the themes it inherits from (Inherits).
+// and the themes it inherits from (Inherits). The names point into the text.
 struct ThemeIndex {
-    std::vector<std::string> folders;
-    std::vector<std::string> inherits;
+    std::vector<std::string_view> folders;
+    std::vector<std::string_view> inherits;
 };
 ThemeIndex readThemeIndex(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "posix/applicationicons.h"
 #include "posix/freedmemory.h"
@@ -79,8 +80,14 @@ void ProgramIcons::readSome() {
         QTimer::singleShot(0, &reader_, [this] { readSome(); });
         return;
     }
-    posix::releaseFreedMemory();  // what reading the files took, for good
     prepareSoon();
+    // What reading the files took goes back for good: now, or with what making the icons that
+    // waited for the reading takes.
+    if (preparing_) {
+        releaseWhenPrepared_ = true;
+    } else {
+        posix::releaseFreedMemory();
+    }
 }
 
 void ProgramIcons::prepare(std::vector<std::string> commandLines) {
@@ -107,7 +114,10 @@ void ProgramIcons::prepareSoon() {
 void ProgramIcons::prepareOne() {
     preparing_ = false;
     while (!toPrepare_.empty() && icons_.count(toPrepare_.back()) != 0) toPrepare_.pop_back();
-    if (toPrepare_.empty()) return;
+    if (toPrepare_.empty()) {
+        if (std::exchange(releaseWhenPrepared_, false)) posix::releaseFreedMemory();
+        return;
+    }
     icon(toPrepare_.back());
     toPrepare_.pop_back();
     if (!toPrepare_.empty()) {
@@ -116,6 +126,7 @@ void ProgramIcons::prepareOne() {
     }
     // The pictures decoded and scaled on the way would stay in Qt's pixmap cache.
     QPixmapCache::clear();
+    releaseWhenPrepared_ = false;
     posix::releaseFreedMemory();
 }
 

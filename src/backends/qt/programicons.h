@@ -70,6 +70,7 @@ private:
     std::unordered_map<std::string, QIcon> icons_;
     std::vector<std::string> toPrepare_;  // the last still to make first
     bool preparing_ = false;              // a turn of prepareOne is due
+    bool releaseWhenPrepared_ = false;    // the reading's freed memory waits for prepareOne
 };
 
 }  // namespace orvanto::qt
