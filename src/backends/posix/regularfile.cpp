@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -31,10 +32,21 @@ FileContent readRegularFile(const char* file, std::size_t limit) {
         result.status = FileContent::Status::TooLarge;
     } else {
         result.status = FileContent::Status::Read;
-        result.bytes.reserve(static_cast<std::size_t>(result.info.st_size));
-        char buffer[65536];
+        // Read straight into the text, with room for a byte past the size the file says it has:
+        // the end is found without a copy. A file that grew, or whose size is no size (procfs
+        // says 0), gets more room as it goes, up to a byte past the limit.
+        auto& bytes = result.bytes;
+        bytes.resize(static_cast<std::size_t>(result.info.st_size) + 1);
+        std::size_t have = 0;
         for (;;) {
-            const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+            if (have == bytes.size()) {
+                if (have > limit) {
+                    result.status = FileContent::Status::TooLarge;  // it grew, or its size lied
+                    break;
+                }
+                bytes.resize(std::min(std::max<std::size_t>(2 * have, 4096), limit + 1));
+            }
+            const ssize_t got = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
                 result.error = errno;
@@ -42,12 +54,9 @@ FileContent readRegularFile(const char* file, std::size_t limit) {
                 break;
             }
             if (got == 0) break;
-            if (result.bytes.size() + static_cast<std::size_t>(got) > limit) {
-                result.status = FileContent::Status::TooLarge;  // it grew, or its size lied
-                break;
-            }
-            result.bytes.append(buffer, static_cast<std::size_t>(got));
+            have += static_cast<std::size_t>(got);
         }
+        bytes.resize(have);
     }
     if (result.status != FileContent::Status::Read) result.bytes.clear();
     return result;

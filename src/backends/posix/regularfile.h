@@ -26,7 +26,7 @@ struct FileContent {
 };
 
 // Reads `file`, following links, when it is a regular file of at most `limit` bytes. Opening never
-// blocks (a FIFO in its place is refused, not waited on), and never more than `limit` bytes are
+// blocks (a FIFO in its place is refused, not waited on), and no more than a byte past `limit` is
 // read, whatever the file's size says.
 FileContent readRegularFile(const char* file, std::size_t limit);
 inline FileContent readRegularFile(const std::filesystem::path& file, std::size_t limit) {
