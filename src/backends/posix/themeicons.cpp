@@ -225,7 +225,7 @@ std::string_view themeName(std::string_view folder) {
     return folder.substr(folder.rfind('/') + 1);
 }
 
-// Whether the theme in `folder`, whose own folder is `folderInfo`, has a cache that Qt's reader
+// Whether the theme in `folder` (whose status is `folderInfo`) has a cache that Qt's reader
 // (6.4) would wait on or spin over: it waits on a FIFO in the cache's place, and checks every
 // folder that the cache claims, four billion for a crafted one, before it knows the file is
 // broken. The toolkits read a cache no older than the theme's folder, and only such a cache
@@ -423,8 +423,7 @@ const std::vector<std::string>& ThemeIcons::hostileFolders() {
 bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
                         const std::vector<std::string>* searched, Budget& budget) {
     // Each theme's index.theme is read at most once a question, for its folders and the themes
-    // it inherits from.
-    // What it names points into its text, which a deque never moves.
+    // it inherits from. What an index names points into its text, which a deque never moves.
     std::deque<std::pair<const Theme*, IndexFile>> indexes;
     const auto indexFor = [&](const Theme& theme) -> const ThemeIndex* {
         for (const auto& [known, file] : indexes) {
