@@ -496,23 +496,24 @@ bool ThemeIcons::hasAny(const std::vector<std::string_view>& names,
         // which they are is looked up once, as whether the cache is up to date is.
         const bool stale = cache && known.folders();
         if (stale && known.namesAny(names)) return true;
-        std::vector<std::string_view> lookIn;
-        if (stale && theme.changedSinceCache) {
-            lookIn.assign(theme.changedSinceCache->begin(), theme.changedSinceCache->end());
-        } else {
+        // The folders' names are the index's views, or the strings kept with the theme.
+        const auto anyIn = [&](const auto& folders) {
+            return std::any_of(folders.begin(), folders.end(), [&](std::string_view folder) {
+                return anyPicture(theme.folder + "/" + std::string(folder), names, budget);
+            });
+        };
+        if (!stale || !theme.changedSinceCache) {
             const ThemeIndex* index = ownOrNamesakes(theme);
             if (index == nullptr) return true;
-            lookIn = index->folders;
-            if (stale) {
-                theme.changedSinceCache =
-                    changedSince(theme.folder, index->folders, cache->info.st_mtim, budget);
-                if (!theme.changedSinceCache) return true;  // the budget ended
-                lookIn.assign(theme.changedSinceCache->begin(), theme.changedSinceCache->end());
+            if (!stale) {
+                if (anyIn(index->folders)) return true;
+                continue;
             }
+            theme.changedSinceCache =
+                changedSince(theme.folder, index->folders, cache->info.st_mtim, budget);
+            if (!theme.changedSinceCache) return true;  // the budget ended
         }
-        for (const auto folder : lookIn) {
-            if (anyPicture(theme.folder + "/" + std::string(folder), names, budget)) return true;
-        }
+        if (anyIn(*theme.changedSinceCache)) return true;
     }
     for (const auto& folder : pictureFolders_) {
         if (anyPicture(folder, names, budget)) return true;
